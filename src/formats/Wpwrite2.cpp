@@ -1,0 +1,266 @@
+// The document walk and the plain text writer.
+#include "formats/Wpwrite2.h"
+
+#include <algorithm>
+
+#include "platform/WPCodePage.h"
+
+namespace lumaro {
+namespace {
+
+// Attributes equal for run building: spelling marks do not split runs.
+bool SameRun(const TAttr& a, const TAttr& b) {
+  constexpr WrtStyle ignore = afsMisSpelled | afsWasChecked;
+  return (a.Style & ~ignore) == (b.Style & ~ignore) && a.Font == b.Font && a.Size == b.Size &&
+         a.Color == b.Color && a.BGColor == b.BGColor;
+}
+
+}  // namespace
+
+int TWPTextWriter::Out(std::string_view bytes) {
+  buf_.append(bytes);
+  if (buf_.size() >= (1u << 16)) return Flush();
+  return wpioOK;
+}
+
+int TWPTextWriter::Flush() {
+  if (buf_.empty() || !stream_) return wpioOK;
+  size_t n = stream_->Write(buf_.data(), buf_.size());
+  bool ok = n == buf_.size();
+  buf_.clear();
+  if (!ok) {
+    result_ = wpioFailed;
+    message_ = "the output accepted fewer bytes than written";
+    return wpioFailed;
+  }
+  return wpioOK;
+}
+
+int TWPTextWriter::OutText(std::u32string_view text) {
+  if (utf8_) {
+    std::string s;
+    s.reserve(text.size());
+    for (char32_t c : text) AppendUtf8(c, s);
+    return Out(s);
+  }
+  std::string s;
+  EncodeCp1252(text, s);
+  return Out(s);
+}
+
+void TWPTextWriter::AppendDecimal(std::string& out, int64_t value) {
+  out += std::to_string(value);
+}
+
+void TWPTextWriter::AppendHexByte(std::string& out, uint8_t byte) {
+  static const char kHex[] = "0123456789abcdef";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+}
+
+int TWPTextWriter::WriteHexBlock(const uint8_t* data, size_t size) {
+  std::string hex;
+  hex.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) AppendHexByte(hex, data[i]);
+  return Out(hex);
+}
+
+int TWPTextWriter::BeginWrite(TWPStream& stream) {
+  stream_ = &stream;
+  // Decide the encoding: Windows-1252 unless a character does not fit.
+  utf8_ = false;
+  const TWPParagraphChain& chain = Engine->Active();
+  for (int32_t i = 0; i < chain.Count() && !utf8_; ++i) {
+    const TParagraph* p = chain.At(i);
+    for (int32_t k = 0; k < p->Length(); ++k) {
+      char32_t c = p->Char(k);
+      if (c < 0x80) continue;
+      if ((p->Attr(k).Style & afsIsObject) && c <= kObjEnd) continue;
+      if (UnicodeToCp1252(c) < 0) {
+        utf8_ = true;
+        break;
+      }
+    }
+  }
+  if (utf8_) return Out("\xEF\xBB\xBF");
+  return wpioOK;
+}
+
+int TWPTextWriter::EndWrite(TWPStream& stream) {
+  if (!NoTrailingNul) OutChar('\0');
+  return Flush();
+}
+
+int TWPTextWriter::WriteParagraphStart() {
+  if ((Engine->Header().StoreOptions & soANSIFormfeedCode) && (par_->Flags & pfPageBreak))
+    if (int r = OutChar('\f')) return r;
+  lastAttr_ = TAttr{};
+  return wpioOK;
+}
+
+int TWPTextWriter::WriteLineEnd() {
+  if (Engine->Header().StoreOptions & soHardLineBreaks) return Out("\r\n");
+  return wpioOK;
+}
+
+int TWPTextWriter::WriteParagraphEnd() {
+  if ((Engine->Header().StoreOptions & soHardLineBreaks) || !hasSuccessor_) return wpioOK;
+  if (par_->IsCell() && (par_->Flags & pfCellNext)) return OutChar('\t');
+  return Out("\r\n");
+}
+
+int TWPTextWriter::WriteText(int32_t count) {
+  std::u32string out;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t at = pos_ + i;
+    const TAttr& a = par_->Attr(at);
+    if (NoHiddenText && (a.Style & afsHidden)) continue;
+    if (a.Style & afsIsObject) {
+      out += ObjectText(*par_, at);
+      continue;
+    }
+    out += par_->Char(at);
+  }
+  return OutText(out);
+}
+
+int TWPTextWriter::WriteSegment(const TParagraph& par, const TLine& line, int32_t from, int32_t to) {
+  from = std::clamp(from, 0, line.Len);
+  to = std::clamp(to, from, line.Len);
+  if (from == 0)
+    if (int r = BeginLine()) return r;
+  const int32_t base = line.Start;
+  if (Engine->MemoryFormat() == fmPlainText) {
+    pos_ = base + from;
+    int r = WriteText(to - from);
+    pos_ = base + to;
+    return r;
+  }
+  if (from == to && par.Empty()) {
+    // An empty paragraph still carries its font and size.
+    TAttr a = par.EndAttr();
+    a.Tag = 0;
+    a.Style &= ~(afsIsInsertpoint | afsIsObject | afsHyperLink);
+    int r = WriteCharAttr(a, lastAttr_);
+    lastAttr_ = a;
+    return r;
+  }
+  int32_t i = from;
+  while (i < to) {
+    const int32_t at = base + i;
+    const TAttr& a = par.Attr(at);
+    const char32_t c = par.Char(at);
+    if ((a.Style & afsIsObject) && c >= kObjSingle && c <= kObjEnd) {
+      // Object markers are never written as characters.
+      if (int r = WriteCharAttr(a, lastAttr_)) return r;
+      lastAttr_ = a;
+      const int32_t id = a.Tag;
+      int r = wpioOK;
+      if (IsPairedObject(id)) {
+        if (c == kObjStart) {
+          openPaired_.push_back(id);
+          r = WritePairedObject(c, id);
+        } else if (c == kObjEnd) {
+          auto it = std::find(openPaired_.rbegin(), openPaired_.rend(), id);
+          if (it != openPaired_.rend()) {
+            openPaired_.erase(std::next(it).base());
+            r = WritePairedObject(c, id);
+          }
+        } else {
+          r = WriteObject(c, id);
+        }
+      } else {
+        r = WriteObject(c, id);
+      }
+      if (r) return r;
+      ++i;
+      continue;
+    }
+    if (a.Style & afsIsFootnote) {
+      if (int r = WriteFootnote(a.Tag)) return r;
+      ++i;
+      continue;
+    }
+    int32_t run = 1;
+    if (!(a.Style & (afsIsObject | afsIsInsertpoint)) && !SingleCharacterRuns()) {
+      while (i + run < to) {
+        const TAttr& b = par.Attr(base + i + run);
+        if (!SameRun(a, b) || (b.Style & (afsIsObject | afsIsFootnote | afsIsInsertpoint))) break;
+        ++run;
+      }
+    }
+    const bool skip = ((a.Style & afsIsInsertpoint) && NoInsertpointText) ||
+                      ((a.Style & afsAutomatic) && NoAutomaticText);
+    if (!skip) {
+      if (int r = WriteCharAttr(a, lastAttr_)) return r;
+      lastAttr_ = a;
+      pos_ = at;
+      if (WriteText(run) != wpioOK) return wpioFailed;
+    }
+    i += run;
+    written_ += run;
+  }
+  pos_ = base + to;
+  return wpioOK;
+}
+
+int TWPTextWriter::WriteBody(TWPStream& stream) {
+  stream_ = &stream;
+  const TWPParagraphChain& chain = Engine->Active();
+  const TParagraph* first = From.Par ? From.Par : chain.First();
+  if (!first) return wpioNothingToWrite;
+  const TParagraph* last = To.Par;
+  const int32_t lastSeq = last ? last->SeqNr : chain.Count() - 1;
+
+  int64_t total = 0;
+  for (int32_t i = first->SeqNr; i <= lastSeq && i < chain.Count(); ++i) total += chain.At(i)->Length();
+  TWPProgressScope progress(Engine->Progress, total);
+
+  int r = wpioOK;
+  bool firstSegment = true;
+  for (int32_t seq = first->SeqNr; seq < chain.Count() && r == wpioOK; ++seq) {
+    par_ = chain.At(seq);
+    lastAttr_ = TAttr{};
+    if ((r = WriteParagraphStart())) break;
+    const bool isLast = last && par_ == last;
+    const int32_t endOffset = isLast ? std::clamp(To.Offset, 0, par_->Length()) : par_->Length();
+    const int32_t startOffset = firstSegment && From.Par ? std::clamp(From.Offset, 0, par_->Length()) : 0;
+    const int32_t firstLine = par_->LineOfOffset(startOffset);
+    for (int32_t li = firstLine; li < par_->LineCount(); ++li) {
+      line_ = &par_->Line(li);
+      const int32_t segFrom = (li == firstLine) ? startOffset - line_->Start : 0;
+      const bool lastLine = isLast && endOffset <= line_->End() &&
+                            (endOffset < line_->End() || li + 1 == par_->LineCount());
+      if (lastLine) {
+        r = WriteSegment(*par_, *line_, segFrom, endOffset - line_->Start);
+        break;
+      }
+      if ((r = WriteSegment(*par_, *line_, segFrom, line_->Len))) break;
+      if (li + 1 < par_->LineCount() || !isLast)
+        if ((r = WriteLineEnd())) break;
+    }
+    firstSegment = false;
+    if (r) break;
+    if (isLast) {
+      // A range that ends in a table cell still closes it, unless it is that one cell.
+      if (par_->IsCell() && !(From.Par == par_ && first == last)) {
+        hasSuccessor_ = false;
+        r = WriteParagraphEnd();
+      }
+      break;
+    }
+    hasSuccessor_ = par_->Next() != nullptr;
+    if ((r = WriteParagraphEnd())) break;
+    Engine->Progress.Step(written_);
+  }
+  while (r == wpioOK && !openPaired_.empty()) {
+    int32_t id = openPaired_.back();
+    openPaired_.pop_back();
+    r = WritePairedObject(kObjEnd, id);
+  }
+  if (r == wpioOK) r = Flush();
+  if (r != wpioOK && result_ == wpioOK) result_ = r;
+  return r;
+}
+
+}  // namespace lumaro

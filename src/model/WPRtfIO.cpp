@@ -1,0 +1,385 @@
+// Choosing and driving readers and writers; saving files safely.
+#include "model/WPRtfIO.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/WPExceptions.h"
+#include "platform/WPStrings.h"
+
+namespace lumaro {
+namespace {
+
+bool IEquals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Renames without ever replacing an existing target (fails with EEXIST).
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: link refuses an existing target.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::string UpperExtension(const std::filesystem::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+
+TWPIOClassRegistry& TWPIOClassRegistry::Instance() {
+  static TWPIOClassRegistry registry;
+  return registry;
+}
+
+const TWPIOClassRegistry::Entry* TWPIOClassRegistry::Find(std::string_view name, bool reader) const {
+  for (const Entry& e : entries_)
+    if (IEquals(e.Name, name) && (reader ? static_cast<bool>(e.Reader) : static_cast<bool>(e.Writer)))
+      return &e;
+  return nullptr;
+}
+
+bool TWPIOClassRegistry::RegisterReader(std::string_view name, TWPReaderFactory factory) {
+  for (const Entry& e : entries_)
+    if (IEquals(e.Name, name)) return false;
+  entries_.push_back({std::string(name), std::move(factory), nullptr});
+  return true;
+}
+
+bool TWPIOClassRegistry::RegisterWriter(std::string_view name, TWPWriterFactory factory) {
+  for (const Entry& e : entries_)
+    if (IEquals(e.Name, name)) return false;
+  entries_.push_back({std::string(name), nullptr, std::move(factory)});
+  return true;
+}
+
+std::unique_ptr<TWPCustomTextReader> TWPIOClassRegistry::CreateReader(std::string_view name) const {
+  const Entry* e = Find(name, true);
+  return e ? e->Reader() : nullptr;
+}
+
+std::unique_ptr<TWPCustomTextWriter> TWPIOClassRegistry::CreateWriter(std::string_view name) const {
+  const Entry* e = Find(name, false);
+  return e ? e->Writer() : nullptr;
+}
+
+bool TWPIOClassRegistry::HasReader(std::string_view name) const { return Find(name, true) != nullptr; }
+bool TWPIOClassRegistry::HasWriter(std::string_view name) const { return Find(name, false) != nullptr; }
+
+TDefaultReaderWriter& TDefaultReaderWriter::Instance() {
+  static TDefaultReaderWriter names;
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Choosing
+
+std::string TWPRTFTextIo::SniffFormat(TWPStream& stream) {
+  const int64_t start = stream.Position();
+  uint8_t buf[2048];
+  size_t n = stream.Read(buf, sizeof buf);
+  stream.Seek(start);
+  const auto& names = TDefaultReaderWriter::Instance();
+  size_t i = 0;
+  while (i < n && (buf[i] == ' ' || buf[i] == '\n' || buf[i] == '\r' || buf[i] == '\t' || buf[i] == 8)) ++i;
+  if (n - i >= 5 && std::memcmp(buf + i, "{\\rtf", 5) == 0) return names.RTFReader;
+  // Look for a known tag in the first 2000 bytes.
+  const size_t limit = std::min<size_t>(n, 2000);
+  for (size_t k = 0; k < limit; ++k) {
+    if (buf[k] == 0) break;
+    if (buf[k] != '<') continue;
+    size_t j = k + 1;
+    while (j < n && j - k - 1 <= 9 && buf[j] != '>' && buf[j] != '\r' && buf[j] != 0) ++j;
+    if (j >= n || buf[j] != '>') continue;
+    size_t len = j - k - 1;
+    if (len < 1 || len > 9) continue;
+    std::string tag(reinterpret_cast<const char*>(buf + k + 1), len);
+    for (const char* known : {"html", "b", "p", "br", "title", "body", "h1"})
+      if (IEquals(tag, known)) return names.HTMLReader;
+    if (tag.rfind("?xml", 0) == 0) return names.HTMLReader;
+  }
+  return names.ANSIReader;
+}
+
+std::string TWPRTFTextIo::ChooseReaderClass(TWPStream& stream, const std::string& ext) const {
+  const auto& names = TDefaultReaderWriter::Instance();
+  const bool autoFormat = TextLoadFormat.empty() || IEquals(TextLoadFormat, "AUTO");
+  if (!ext.empty() && autoFormat) {
+    if (ext == ".RTF" || ext == ".DOC") return names.RTFReader;
+    if (ext == ".HTM" || ext == ".HTML") return names.HTMLReader;
+    if (ext == ".TXT") return names.ANSIReader;
+  }
+  if (IEquals(TextLoadFormat, "RTF")) return names.RTFReader;
+  if (IEquals(TextLoadFormat, "HTML")) return names.HTMLReader;
+  if (IEquals(TextLoadFormat, "ANSI")) return names.ANSIReader;
+  if (!autoFormat) return TextLoadFormat;
+  return SniffFormat(stream);
+}
+
+std::string TWPRTFTextIo::ChooseWriterClass(const std::string& ext) const {
+  const auto& names = TDefaultReaderWriter::Instance();
+  const bool autoFormat = TextSaveFormat.empty() || IEquals(TextSaveFormat, "AUTO");
+  if (!ext.empty() && autoFormat) {
+    if (ext == ".RTF" || ext == ".DOC") return names.RTFWriter;
+    if (ext == ".HTM" || ext == ".HTML") return names.HTMLWriter;
+    if (ext == ".TXT") return names.ANSIWriter;
+  }
+  if (IEquals(TextSaveFormat, "RTF")) return names.RTFWriter;
+  if (IEquals(TextSaveFormat, "HTML")) return names.HTMLWriter;
+  if (IEquals(TextSaveFormat, "ANSI")) return names.ANSIWriter;
+  if (!autoFormat) return TextSaveFormat;
+  const bool styles = (Header().StoreOptions & soAllStylesInCollection) &&
+                      !(Header().StoreOptions & soNoStyleTable) && HasStyleCollection;
+  if (MemoryFormat() == fmRichText && (!IsEmpty() || HasHeaderFooterText() || styles))
+    return names.RTFWriter;
+  return names.ANSIWriter;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+int TWPRTFTextIo::LoadFromStream(TWPStream& stream, const std::filesystem::path& fileName) {
+  EnsureStandardFormats();
+  std::unique_ptr<TWPCustomTextReader> reader;
+  std::string name;
+  if (AttachedReader) {
+    reader = AttachedReader();
+    name = "attached reader";
+  } else {
+    name = ChooseReaderClass(stream, fileName.empty() ? std::string() : UpperExtension(fileName));
+    if (!TWPIOClassRegistry::Instance().HasReader(name)) {
+      if (TWPIOClassRegistry::Instance().HasWriter(name))
+        throw EWPIOClassError(WPLoadStr("meIncorrectIOClass") + name);
+      throw EWPIOClassError(WPLoadStr("meReaderClassNotFound") + name);
+    }
+    reader = TWPIOClassRegistry::Instance().CreateReader(name);
+  }
+  if (!reader) throw EWPIOClassError(WPLoadStr("meIncorrectIOClass") + name);
+
+  Clear();
+  TParagraph* first = Active().First();
+  reader->Engine = this;
+  reader->BasePath = fileName.empty() ? BasePath : fileName.parent_path();
+  reader->ParTemplate = first->Format();
+  reader->CurrentAttr = CurAttr;
+  reader->ContinueIn = first;
+  int result;
+  try {
+    result = reader->ReadFromStream(stream);
+    LastReadMessage = reader->Message();
+  } catch (const std::bad_alloc&) {
+    result = wpioFailed;
+    LastReadMessage = "out of memory";
+  } catch (const std::exception& e) {
+    result = wpioFailed;
+    LastReadMessage = e.what();
+  }
+  LastReadResult = result;
+  if (result != wpioOK && LastReadMessage.empty()) LastReadMessage = WPLoadStr("meLoadIncomplete");
+  // Whatever the reader left, the document must stay usable.
+  if (Active().Empty()) {
+    auto p = CreateParagraph();
+    p->SetEndAttr(CurAttr);
+    Active().Append(std::move(p));
+  }
+  Cursor = {Active().First(), 0};
+  ClearSelection();
+  OnLoaded();
+  RequestReformat();
+  return result;
+}
+
+int TWPRTFTextIo::LoadFromFile(const std::filesystem::path& fileName) {
+  TWPFileStream in(fileName, TWPFileStream::Mode::Read);
+  LastFileName = fileName;
+  FileExtension = UpperExtension(fileName);
+  struct Restore {
+    TWPRTFTextIo& io;
+    ~Restore() {
+      io.FileExtension.clear();
+    }
+  } restore{*this};
+  int r = LoadFromStream(in, fileName);
+  if (r == wpioOK && in.HadError()) {
+    LastReadResult = r = wpioIncomplete;
+    LastReadMessage = WPFormat(WPLoadStr("meReadError"), fileName.string());
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+int TWPRTFTextIo::RunWriter(TWPCustomTextWriter& writer, TWPStream& stream) {
+  writer.Reset();
+  int r = writer.BeginWrite(stream);
+  if (r == wpioOK) r = writer.WriteBody(stream);
+  if (r == wpioOK) r = writer.EndWrite(stream);
+  return r;
+}
+
+int TWPRTFTextIo::SaveToStream(TWPStream& stream, const std::filesystem::path& fileName) {
+  EnsureStandardFormats();
+  std::unique_ptr<TWPCustomTextWriter> writer;
+  std::string name;
+  if (AttachedWriter) {
+    writer = AttachedWriter();
+    name = "attached writer";
+  } else {
+    name = ChooseWriterClass(fileName.empty() ? FileExtension : UpperExtension(fileName));
+    if (!TWPIOClassRegistry::Instance().HasWriter(name)) {
+      if (TWPIOClassRegistry::Instance().HasReader(name))
+        throw EWPIOClassError(WPLoadStr("meIncorrectIOClass") + name);
+      throw EWPIOClassError(WPLoadStr("meWriterClassNotFound") + name);
+    }
+    writer = TWPIOClassRegistry::Instance().CreateWriter(name);
+  }
+  if (!writer) throw EWPIOClassError(WPLoadStr("meIncorrectIOClass") + name);
+  writer->Engine = this;
+  writer->NoTrailingNul = !fileName.empty() || (Header().StoreOptions & soNoNULLChar);
+  bool wasBusy = Busy;
+  Busy = true;
+  int r;
+  try {
+    r = RunWriter(*writer, stream);
+  } catch (...) {
+    Busy = wasBusy;
+    throw;
+  }
+  Busy = wasBusy;
+  return r;
+}
+
+int TWPRTFTextIo::SaveRangeToStream(TWPStream& stream, TWPPosition from, TWPPosition to,
+                                    const std::string& format) {
+  EnsureStandardFormats();
+  const auto& names = TDefaultReaderWriter::Instance();
+  std::string name;
+  if (IEquals(format, "RTF"))
+    name = names.RTFWriter;
+  else if (IEquals(format, "HTML"))
+    name = names.HTMLWriter;
+  else if (IEquals(format, "ANSI"))
+    name = names.ANSIWriter;
+  else if (format.empty() || IEquals(format, "AUTO"))
+    name = (MemoryFormat() == fmPlainText || (IsEmpty() && !HasHeaderFooterText())) ? names.ANSIWriter
+                                                                                 : names.RTFWriter;
+  else
+    name = format;
+  auto writer = TWPIOClassRegistry::Instance().CreateWriter(name);
+  if (!writer) throw EWPIOClassError(WPLoadStr("meWriterClassNotFound") + name);
+  writer->Engine = this;
+  writer->From = from;
+  writer->To = to;
+  writer->NoTrailingNul = true;
+  return RunWriter(*writer, stream);
+}
+
+void TWPRTFTextIo::SaveToFile(const std::filesystem::path& fileName) {
+  namespace fs = std::filesystem;
+  const TStoreOptions opts = Header().StoreOptions;
+  FileExtension = UpperExtension(fileName);
+  LastFileName = fileName;
+  const bool setBase = BasePath.empty();
+  if (setBase) BasePath = fileName.parent_path();
+  struct Restore {
+    TWPRTFTextIo& io;
+    bool base;
+    ~Restore() {
+      io.FileExtension.clear();
+      if (base) io.BasePath.clear();
+    }
+  } restore{*this, setBase};
+
+  fs::path dir = fileName.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string pattern = (dir / ("." + fileName.filename().string() + ".XXXXXX")).string();
+  std::vector<char> tmpl(pattern.begin(), pattern.end());
+  tmpl.push_back('\0');
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0)
+    throw EWPFileError(WPFormat(WPLoadStr("meCannotCreateFile"), fileName.string()) + ": " +
+                       std::strerror(errno));
+  fs::path tmp(tmpl.data());
+  struct stat st{};
+  const bool exists = ::stat(fileName.c_str(), &st) == 0;
+  if (exists) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  ::close(fd);
+
+  auto removeTmp = [&] {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+  };
+  try {
+    TWPFileStream out(tmp, TWPFileStream::Mode::Create);
+    int r = SaveToStream(out, fileName);
+    bool ok = r == wpioOK && out.Flush(true) && out.Close();
+    if (!ok)
+      throw EWPFileError(WPFormat(WPLoadStr("meWriteError"), fileName.string()) +
+                         (r == wpioNothingToWrite ? ": nothing to write" : ""));
+  } catch (...) {
+    removeTmp();
+    throw;
+  }
+
+  // The backup is a second name for the old file, made before the new file
+  // replaces it in one atomic rename; where hard links are not supported the old
+  // file is renamed to the backup name instead.
+  fs::path backup;
+  bool movedAway = false;
+  if (exists && !(opts & soDontRenameToBAKFile)) {
+    backup = fileName;
+    backup.replace_extension(".BAK");
+    if (!(opts & soDontDeleteBAKFile)) {
+      std::error_code ec;
+      for (int n = 1; fs::exists(backup, ec) && n < 100000; ++n) {
+        backup = fileName;
+        backup.replace_extension(".BAK" + std::to_string(n));
+      }
+    }
+    bool made = ::link(fileName.c_str(), backup.c_str()) == 0;
+    if (!made && errno != EEXIST) made = movedAway = RenameNoReplace(fileName, backup);
+    if (!made) {
+      removeTmp();
+      throw EWPFileError(WPFormat(WPLoadStr("meCannotRenameFile"), fileName.string()));
+    }
+  }
+  if (::rename(tmp.c_str(), fileName.c_str()) != 0) {
+    int err = errno;
+    if (movedAway)
+      ::rename(backup.c_str(), fileName.c_str());
+    else if (!backup.empty())
+      ::unlink(backup.c_str());
+    removeTmp();
+    throw EWPFileError(WPFormat(WPLoadStr("meWriteError"), fileName.string()) + ": " + std::strerror(err));
+  }
+  if (!backup.empty() && !(opts & soDontDeleteBAKFile)) {
+    std::error_code ec;
+    fs::remove(backup, ec);
+  }
+}
+
+}  // namespace lumaro

@@ -1,0 +1,120 @@
+// Font resolution through fontconfig, with a cache per family and style.
+#include "platform/WPFontResolver.h"
+
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
+
+#include "platform/WPFontSpec.h"
+
+namespace lumaro {
+
+struct TWPFontResolver::Impl {
+  // A configuration of our own, so that the application's use of fontconfig (Qt)
+  // cannot change what the engine measures with.
+  FcConfig* Config = nullptr;
+};
+
+TWPFontResolver::TWPFontResolver() : impl_(std::make_unique<Impl>()) {
+  impl_->Config = FcInitLoadConfigAndFonts();
+}
+
+TWPFontResolver::~TWPFontResolver() {
+  if (impl_->Config) FcConfigDestroy(impl_->Config);
+}
+
+TWPFontResolver& TWPFontResolver::Shared() {
+  static TWPFontResolver resolver;
+  return resolver;
+}
+
+const TWPResolvedFont& TWPFontResolver::Resolve(std::string_view family, bool bold, bool italic) {
+  std::string key = FontFamilyKey(family);
+  key.push_back('\x01');
+  key.push_back(bold ? 'b' : '-');
+  key.push_back(italic ? 'i' : '-');
+  auto it = cache_.find(key);
+  if (it != cache_.end()) return it->second;
+  TWPResolvedFont resolved;
+  TWPSymbolSet symbols = SymbolSetOf(family);
+  if (symbols != TWPSymbolSet::None) {
+    resolved = Fallback(bold, italic);
+    resolved.Symbols = symbols;
+    resolved.Substituted = true;
+  } else {
+    resolved = Match(family, bold, italic);
+    if (!resolved.File.IsValid() && FontFamilyKey(family) != FontFamilyKey(kFallbackFamily)) {
+      resolved = Fallback(bold, italic);
+      resolved.Substituted = true;
+    }
+  }
+  return cache_.emplace(std::move(key), std::move(resolved)).first->second;
+}
+
+const TWPResolvedFont& TWPFontResolver::Fallback(bool bold, bool italic) {
+  return Resolve(kFallbackFamily, bold, italic);
+}
+
+TWPResolvedFont TWPFontResolver::Match(std::string_view family, bool bold, bool italic) {
+  ++match_count_;
+  TWPResolvedFont out;
+  if (!impl_->Config) return out;
+  FcPattern* pattern = FcPatternCreate();
+  std::string name(family);
+  if (!name.empty()) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  }
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  // Only outline fonts: measuring reads design advances and canvases draw outlines.
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(impl_->Config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(impl_->Config, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return out;
+
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
+      access(reinterpret_cast<const char*>(file), R_OK) == 0) {
+    out.File.Path = reinterpret_cast<const char*>(file);
+    int index = 0;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
+      out.File.FaceIndex = index;
+    }
+    FcChar8* matched_family = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &matched_family) == FcResultMatch) {
+      out.File.Family = reinterpret_cast<const char*>(matched_family);
+    }
+    // A face may carry several family names (localised ones); any may match.
+    out.Substituted = true;
+    std::string wanted = FontFamilyKey(family);
+    for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &matched_family) == FcResultMatch;
+         ++n) {
+      if (FontFamilyKey(reinterpret_cast<const char*>(matched_family)) == wanted) {
+        out.Substituted = false;
+        break;
+      }
+    }
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    // fontconfig's synthetic-style rules mark a face they embolden or slant by
+    // raising its weight or slant in the answer; the embolden flag and the shear
+    // matrix tell that the face itself lacks the style.
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+    FcMatrix* matrix = nullptr;
+    bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
+                   matrix->xy != 0;
+    out.File.Bold = weight >= FC_WEIGHT_DEMIBOLD && !embolden;
+    out.File.Italic = slant != FC_SLANT_ROMAN && !sheared;
+    out.SyntheticBold = bold && !out.File.Bold;
+    out.SyntheticItalic = italic && !out.File.Italic;
+  }
+  FcPatternDestroy(match);
+  return out;
+}
+
+}  // namespace lumaro

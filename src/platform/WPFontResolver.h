@@ -1,0 +1,72 @@
+// Finds the font file for a family name and style through fontconfig, which knows
+// the metric-compatible substitutes (Arial -> Liberation Sans, Times New Roman ->
+// Liberation Serif, Courier New -> Liberation Mono, ...). Results are cached.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/WPSymbolFonts.h"
+
+namespace lumaro {
+
+// One face inside one font file.
+struct TWPFontFile {
+  std::string Path;    // absolute path; empty when no font file could be found at all
+  int FaceIndex = 0;   // face inside a collection (.ttc); 0 for plain files
+  std::string Family;  // the family the file really holds ("Liberation Sans")
+  bool Bold = false;   // the face itself is bold
+  bool Italic = false; // the face itself is italic or oblique
+
+  bool IsValid() const { return !Path.empty(); }
+  friend bool operator==(const TWPFontFile&, const TWPFontFile&) = default;
+};
+
+// What a family + style request resolved to.
+struct TWPResolvedFont {
+  TWPFontFile File;
+  // Styles asked for that the face does not have: the painter emboldens or slants.
+  bool SyntheticBold = false;
+  bool SyntheticItalic = false;
+  // The face is not of the requested family (a substitute or the default).
+  bool Substituted = false;
+  // Symbol fonts draw through a code-to-Unicode table with the fallback face.
+  TWPSymbolSet Symbols = TWPSymbolSet::None;
+};
+
+class TWPFontResolver {
+ public:
+  // The family used for characters the resolved face lacks, for symbol fonts, and
+  // when fontconfig finds nothing usable.
+  static constexpr std::string_view kFallbackFamily = "DejaVu Sans";
+
+  TWPFontResolver();
+  ~TWPFontResolver();
+  TWPFontResolver(const TWPFontResolver&) = delete;
+  TWPFontResolver& operator=(const TWPFontResolver&) = delete;
+
+  // The process-wide resolver (the engine runs on one thread; not thread-safe).
+  static TWPFontResolver& Shared();
+
+  // Resolves a family name and style. An empty or unknown family gets fontconfig's
+  // default face; a symbol family gets the fallback face with `Symbols` set.
+  const TWPResolvedFont& Resolve(std::string_view family, bool bold, bool italic);
+
+  // The fallback face in the given style.
+  const TWPResolvedFont& Fallback(bool bold, bool italic);
+
+  // How often fontconfig was asked (cache misses), for tests.
+  int MatchCount() const { return match_count_; }
+
+ private:
+  TWPResolvedFont Match(std::string_view family, bool bold, bool italic);
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::unordered_map<std::string, TWPResolvedFont> cache_;
+  int match_count_ = 0;
+};
+
+}  // namespace lumaro

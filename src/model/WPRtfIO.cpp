@@ -105,6 +105,8 @@ std::string TWPRTFTextIo::SniffFormat(TWPStream& stream) {
   for (size_t k = 0; k < limit; ++k) {
     if (buf[k] == 0) break;
     if (buf[k] != '<') continue;
+    // An XML declaration marks XHTML whatever its length.
+    if (k + 5 <= limit && std::memcmp(buf + k + 1, "?xml", 4) == 0) return names.HTMLReader;
     size_t j = k + 1;
     while (j < n && j - k - 1 <= 9 && buf[j] != '>' && buf[j] != '\r' && buf[j] != 0) ++j;
     if (j >= n || buf[j] != '>') continue;
@@ -113,7 +115,6 @@ std::string TWPRTFTextIo::SniffFormat(TWPStream& stream) {
     std::string tag(reinterpret_cast<const char*>(buf + k + 1), len);
     for (const char* known : {"html", "b", "p", "br", "title", "body", "h1"})
       if (IEquals(tag, known)) return names.HTMLReader;
-    if (tag.rfind("?xml", 0) == 0) return names.HTMLReader;
   }
   return names.ANSIReader;
 }

@@ -35,9 +35,9 @@ const Corpus& MixedText() {
                TWPFontSpec::FromPoints("Courier New", 10),
                TWPFontSpec::FromPoints("Symbol", 12),
                TWPFontSpec::FromPoints("Arial", 24)};
-    const std::u32string words[] = {U"the",     U"quick",  U"brown",  U"fox",   U"jumps",
-                                    U"über",    U"café",   U"naïve",  U"Straße", U"αβγ",
-                                    U"€100",    U"—",      U"“quoted”", U"中文", U"1,234.56"};
+    const std::u32string words[] = {U"the",  U"quick", U"brown",    U"fox",    U"jumps",
+                                    U"über", U"café",  U"naïve",    U"Straße", U"αβγ",
+                                    U"€100", U"—",     U"“quoted”", U"中文",   U"1,234.56"};
     std::mt19937 rng(42);
     // About one megabyte as UTF-8.
     size_t utf8 = 0;

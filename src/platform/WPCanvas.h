@@ -106,8 +106,7 @@ class Canvas {
   // text background the cell from x[0] to the right edge, from ascent above to
   // descent below the baseline, is filled first. Characters below U+0020 draw
   // nothing (they stand for spaces).
-  virtual void DrawText(std::u32string_view text, std::span<const int32_t> x,
-                        int32_t baseline) = 0;
+  virtual void DrawText(std::u32string_view text, std::span<const int32_t> x, int32_t baseline) = 0;
 
   // Lines with the current pen.
   virtual void SetPen(const TWPPen& pen) = 0;

@@ -7,7 +7,9 @@
 namespace lumaro {
 namespace {
 
-int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
+int32_t Round(double v) {
+  return static_cast<int32_t>(std::lround(v));
+}
 
 }  // namespace
 

@@ -21,7 +21,8 @@ TWPFaceMetrics ReadMetrics(FT_Face face) {
   const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
   int32_t hhea_ascent = hhea ? hhea->Ascender : face->ascender;
   int32_t hhea_descent = hhea ? -hhea->Descender : -face->descender;
-  int32_t line_gap = hhea ? hhea->Line_Gap : std::max(0, face->height - (hhea_ascent + hhea_descent));
+  int32_t line_gap =
+      hhea ? hhea->Line_Gap : std::max(0, face->height - (hhea_ascent + hhea_descent));
   if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
     m.Ascent = os2->usWinAscent;
     m.Descent = os2->usWinDescent;
@@ -32,8 +33,8 @@ TWPFaceMetrics ReadMetrics(FT_Face face) {
   m.ExternalLeading =
       std::max(0, line_gap - ((m.Ascent + m.Descent) - (hhea_ascent + hhea_descent)));
   m.UnderlinePosition = face->underline_position;
-  m.UnderlineThickness = face->underline_thickness > 0 ? face->underline_thickness
-                                                       : m.UnitsPerEm / 20;
+  m.UnderlineThickness =
+      face->underline_thickness > 0 ? face->underline_thickness : m.UnitsPerEm / 20;
   if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
     m.StrikeoutPosition = os2->yStrikeoutPosition;
     m.StrikeoutSize = os2->yStrikeoutSize;
@@ -86,7 +87,9 @@ TWPFontFace::~TWPFontFace() {
   if (face_) FT_Done_Face(face_);
 }
 
-uint32_t TWPFontFace::GlyphIndex(char32_t c) const { return FT_Get_Char_Index(face_, c); }
+uint32_t TWPFontFace::GlyphIndex(char32_t c) const {
+  return FT_Get_Char_Index(face_, c);
+}
 
 int32_t TWPFontFace::Advance(uint32_t glyph) const {
   FT_Fixed advance = 0;
@@ -96,8 +99,7 @@ int32_t TWPFontFace::Advance(uint32_t glyph) const {
 }
 
 bool TWPFontFace::Outline(uint32_t glyph, TWPGlyphPathSink& sink) const {
-  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
-          0 ||
+  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
       face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face_->glyph->outline.n_points == 0) {
     return false;
   }

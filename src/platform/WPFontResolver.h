@@ -14,11 +14,11 @@ namespace lumaro {
 
 // One face inside one font file.
 struct TWPFontFile {
-  std::string Path;    // absolute path; empty when no font file could be found at all
-  int FaceIndex = 0;   // face inside a collection (.ttc); 0 for plain files
-  std::string Family;  // the family the file really holds ("Liberation Sans")
-  bool Bold = false;   // the face itself is bold
-  bool Italic = false; // the face itself is italic or oblique
+  std::string Path;     // absolute path; empty when no font file could be found at all
+  int FaceIndex = 0;    // face inside a collection (.ttc); 0 for plain files
+  std::string Family;   // the family the file really holds ("Liberation Sans")
+  bool Bold = false;    // the face itself is bold
+  bool Italic = false;  // the face itself is italic or oblique
 
   bool IsValid() const { return !Path.empty(); }
   friend bool operator==(const TWPFontFile&, const TWPFontFile&) = default;

@@ -11,8 +11,8 @@
 namespace lumaro {
 
 struct TWPFontSpec {
-  std::string Family;      // as the document names it ("Arial", "Symbol", ...)
-  int32_t SizeTwips = 0;   // em size in 1/20 point; 240 is 12 pt
+  std::string Family;     // as the document names it ("Arial", "Symbol", ...)
+  int32_t SizeTwips = 0;  // em size in 1/20 point; 240 is 12 pt
   bool Bold = false;
   bool Italic = false;
 

@@ -13,11 +13,11 @@ namespace lumaro {
 
 // Metrics of a font spec in layout units (vertical values in y units).
 struct TWPFontMetrics {
-  int32_t EmHeight = 0;         // the font size: points x units-per-inch / 72
-  int32_t Ascent = 0;           // baseline to the top of the cell
-  int32_t Descent = 0;          // baseline to the bottom of the cell, positive
-  int32_t InternalLeading = 0;  // Ascent + Descent - EmHeight, not below 0
-  int32_t ExternalLeading = 0;  // room the font asks for between lines
+  int32_t EmHeight = 0;            // the font size: points x units-per-inch / 72
+  int32_t Ascent = 0;              // baseline to the top of the cell
+  int32_t Descent = 0;             // baseline to the bottom of the cell, positive
+  int32_t InternalLeading = 0;     // Ascent + Descent - EmHeight, not below 0
+  int32_t ExternalLeading = 0;     // room the font asks for between lines
   int32_t UnderlinePosition = 0;   // top of the underline below the baseline, positive down
   int32_t UnderlineThickness = 0;  // at least 1
   int32_t StrikeoutPosition = 0;   // top of the strike-out stroke above the baseline

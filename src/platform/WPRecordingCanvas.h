@@ -34,13 +34,13 @@ enum class TWPCanvasOpKind : uint8_t {
 // One recorded call. Drawing calls also carry the state they were drawn with.
 struct TWPCanvasOp {
   TWPCanvasOpKind Kind = TWPCanvasOpKind::Save;
-  TWPRect Rect;                  // clip, frame, fill and image rectangles
-  std::vector<TWPPoint> Points;  // line ends, polyline and polygon points
-  std::u32string Text;           // DrawText
-  std::vector<int32_t> X;        // DrawText positions (text.size() + 1)
-  int32_t Baseline = 0;          // DrawText
-  TWPColor Color;                // fill colour; text colour for DrawText; SetTextColor
-  double A = 0, B = 0;           // Translate and Scale arguments; SetUnitsPerInch in A
+  TWPRect Rect;                         // clip, frame, fill and image rectangles
+  std::vector<TWPPoint> Points;         // line ends, polyline and polygon points
+  std::u32string Text;                  // DrawText
+  std::vector<int32_t> X;               // DrawText positions (text.size() + 1)
+  int32_t Baseline = 0;                 // DrawText
+  TWPColor Color;                       // fill colour; text colour for DrawText; SetTextColor
+  double A = 0, B = 0;                  // Translate and Scale arguments; SetUnitsPerInch in A
   int ImageWidth = 0, ImageHeight = 0;  // DrawImage
   int ClipDepth = 0;                    // PushClips in force when drawn
   TWPCanvasState State;                 // state after the call
@@ -60,8 +60,7 @@ class TWPRecordingCanvas : public Canvas {
   void SetFont(const TWPFontSpec& font) override;
   void SetTextColor(TWPColor color) override;
   void SetTextBackground(std::optional<TWPColor> color) override;
-  void DrawText(std::u32string_view text, std::span<const int32_t> x,
-                int32_t baseline) override;
+  void DrawText(std::u32string_view text, std::span<const int32_t> x, int32_t baseline) override;
   void SetPen(const TWPPen& pen) override;
   void DrawLine(TWPPoint from, TWPPoint to) override;
   void DrawPolyline(std::span<const TWPPoint> points) override;

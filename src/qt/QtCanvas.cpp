@@ -17,9 +17,13 @@ namespace {
 constexpr double kSyntheticSlant = 0.2;
 constexpr size_t kMaxRawFonts = 64;
 
-QColor ToQColor(TWPColor c) { return QColor(c.R, c.G, c.B, c.A); }
+QColor ToQColor(TWPColor c) {
+  return QColor(c.R, c.G, c.B, c.A);
+}
 
-int Round(double v) { return static_cast<int>(std::lround(v)); }
+int Round(double v) {
+  return static_cast<int>(std::lround(v));
+}
 
 // Collects a FreeType outline into a painter path at a position and scale.
 class PathSink : public TWPGlyphPathSink {
@@ -50,12 +54,14 @@ class PathSink : public TWPGlyphPathSink {
 QtCanvas::QtCanvas(QPainter& painter, TWPFontFaces& faces)
     : painter_(painter), faces_(faces), base_(painter.worldTransform()) {
   clips_.push_back(painter.hasClipping() ? Clip(painter.clipRegion()) : Clip());
-  metrics_ = std::make_unique<TWPFreeTypeMeasurer>(state_.UnitsPerInch, state_.UnitsPerInch,
-                                                   faces_);
+  metrics_ =
+      std::make_unique<TWPFreeTypeMeasurer>(state_.UnitsPerInch, state_.UnitsPerInch, faces_);
   painter_.save();
 }
 
-QtCanvas::~QtCanvas() { painter_.restore(); }
+QtCanvas::~QtCanvas() {
+  painter_.restore();
+}
 
 QPointF QtCanvas::Map(TWPPoint p) const {
   return {state_.Transform.MapX(p.X), state_.Transform.MapY(p.Y)};
@@ -88,7 +94,9 @@ void QtCanvas::ApplyClip() {
   }
 }
 
-void QtCanvas::Save() { saved_.emplace_back(state_, clips_); }
+void QtCanvas::Save() {
+  saved_.emplace_back(state_, clips_);
+}
 
 void QtCanvas::Restore() {
   if (saved_.empty()) return;
@@ -99,9 +107,13 @@ void QtCanvas::Restore() {
   ApplyClip();
 }
 
-void QtCanvas::Translate(double dx, double dy) { state_.Transform.Translate(dx, dy); }
+void QtCanvas::Translate(double dx, double dy) {
+  state_.Transform.Translate(dx, dy);
+}
 
-void QtCanvas::Scale(double sx, double sy) { state_.Transform.Scale(sx, sy); }
+void QtCanvas::Scale(double sx, double sy) {
+  state_.Transform.Scale(sx, sy);
+}
 
 void QtCanvas::SetUnitsPerInch(int32_t unitsPerInch) {
   state_.UnitsPerInch = std::max(1, unitsPerInch);
@@ -120,9 +132,9 @@ void QtCanvas::ExcludeClip(const TWPRect& rect) {
   Clip& top = clips_.back();
   if (!top) {
     // Unclipped: start from everything the device can show.
-    QRect all = painter_.device() ? QRect(0, 0, painter_.device()->width(),
-                                          painter_.device()->height())
-                                  : QRect();
+    QRect all = painter_.device()
+                    ? QRect(0, 0, painter_.device()->width(), painter_.device()->height())
+                    : QRect();
     top = base_.inverted().mapRect(all);
   }
   top = top->subtracted(hole);
@@ -137,11 +149,17 @@ void QtCanvas::PopClip() {
   ApplyClip();
 }
 
-void QtCanvas::SetFont(const TWPFontSpec& font) { state_.Font = font; }
+void QtCanvas::SetFont(const TWPFontSpec& font) {
+  state_.Font = font;
+}
 
-void QtCanvas::SetTextColor(TWPColor color) { state_.TextColor = color; }
+void QtCanvas::SetTextColor(TWPColor color) {
+  state_.TextColor = color;
+}
 
-void QtCanvas::SetTextBackground(std::optional<TWPColor> color) { state_.TextBackground = color; }
+void QtCanvas::SetTextBackground(std::optional<TWPColor> color) {
+  state_.TextBackground = color;
+}
 
 const QRawFont* QtCanvas::RawFont(const TWPFontFace& face, double pixelSize) {
   // QRawFont reads the first face of a file only; collections draw from outlines.
@@ -239,7 +257,9 @@ void QtCanvas::DrawText(std::u32string_view text, std::span<const int32_t> x, in
   flush();
 }
 
-void QtCanvas::SetPen(const TWPPen& pen) { state_.Pen = pen; }
+void QtCanvas::SetPen(const TWPPen& pen) {
+  state_.Pen = pen;
+}
 
 void QtCanvas::StrokePolyline(const std::vector<QPointF>& points) {
   const TWPPen& pen = state_.Pen;

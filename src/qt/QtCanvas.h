@@ -43,8 +43,7 @@ class QtCanvas : public Canvas {
   void SetFont(const TWPFontSpec& font) override;
   void SetTextColor(TWPColor color) override;
   void SetTextBackground(std::optional<TWPColor> color) override;
-  void DrawText(std::u32string_view text, std::span<const int32_t> x,
-                int32_t baseline) override;
+  void DrawText(std::u32string_view text, std::span<const int32_t> x, int32_t baseline) override;
   void SetPen(const TWPPen& pen) override;
   void DrawLine(TWPPoint from, TWPPoint to) override;
   void DrawPolyline(std::span<const TWPPoint> points) override;

@@ -100,18 +100,18 @@ TEST(SymbolFontTest, CodesMapToUnicode) {
     char32_t Unicode;
   };
   const Case cases[] = {
-      {TWPSymbolSet::Symbol, U'a', U'\u03B1'},       // alpha
-      {TWPSymbolSet::Symbol, U'W', U'\u03A9'},       // capital omega
-      {TWPSymbolSet::Symbol, 0xF061, U'\u03B1'},     // private-use form
-      {TWPSymbolSet::Symbol, 0xB7, U'\u2022'},       // bullet
-      {TWPSymbolSet::Symbol, 0xA5, U'\u221E'},       // infinity
-      {TWPSymbolSet::Symbol, U'1', U'1'},            // digits stay
-      {TWPSymbolSet::Symbol, 0x80, U'\uFFFD'},       // no picture
-      {TWPSymbolSet::Wingdings, 0xFC, U'\u2713'},    // check mark
-      {TWPSymbolSet::Wingdings, 0xA7, U'\u25AA'},    // small square bullet
-      {TWPSymbolSet::Wingdings, 0xF0D8, 0x2B9A},     // three-D arrowhead bullet
-      {TWPSymbolSet::Wingdings, 0xC3, 0x2BB0},       // the line-feed mark
-      {TWPSymbolSet::Webdings, 0x61, U'\u2714'},     // heavy check mark
+      {TWPSymbolSet::Symbol, U'a', U'\u03B1'},     // alpha
+      {TWPSymbolSet::Symbol, U'W', U'\u03A9'},     // capital omega
+      {TWPSymbolSet::Symbol, 0xF061, U'\u03B1'},   // private-use form
+      {TWPSymbolSet::Symbol, 0xB7, U'\u2022'},     // bullet
+      {TWPSymbolSet::Symbol, 0xA5, U'\u221E'},     // infinity
+      {TWPSymbolSet::Symbol, U'1', U'1'},          // digits stay
+      {TWPSymbolSet::Symbol, 0x80, U'\uFFFD'},     // no picture
+      {TWPSymbolSet::Wingdings, 0xFC, U'\u2713'},  // check mark
+      {TWPSymbolSet::Wingdings, 0xA7, U'\u25AA'},  // small square bullet
+      {TWPSymbolSet::Wingdings, 0xF0D8, 0x2B9A},   // three-D arrowhead bullet
+      {TWPSymbolSet::Wingdings, 0xC3, 0x2BB0},     // the line-feed mark
+      {TWPSymbolSet::Webdings, 0x61, U'\u2714'},   // heavy check mark
       {TWPSymbolSet::None, U'a', U'a'},
       {TWPSymbolSet::Symbol, U'\u03B1', U'\u03B1'},  // already Unicode
       {TWPSymbolSet::Symbol, U'\t', U'\t'},
@@ -189,7 +189,8 @@ TEST(FreeTypeMeasurerTest, PinnedLiberationMetricsInTwips) {
   for (char32_t c : std::u32string_view(U"aW.i ")) EXPECT_EQ(m.CharWidth(courier, c), 120);
 
   // Bold faces have their own advances.
-  EXPECT_GT(m.CharWidth(TWPFontSpec::FromPoints("Arial", 12, true), U'b'), m.CharWidth(arial, U'b'));
+  EXPECT_GT(m.CharWidth(TWPFontSpec::FromPoints("Arial", 12, true), U'b'),
+            m.CharWidth(arial, U'b'));
 }
 
 TEST(FreeTypeMeasurerTest, ScreenResolutionScalesWidthsAndMetrics) {

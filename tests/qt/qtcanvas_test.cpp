@@ -1,5 +1,7 @@
 // QtCanvas drawing on a QImage without a display: text at the layout's positions
 // from the measured font file, pens, clipping and pictures.
+#include "qt/QtCanvas.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -7,7 +9,6 @@
 #include <functional>
 
 #include "platform/WPFreeTypeMeasurer.h"
-#include "qt/QtCanvas.h"
 #include "qt/QtTestApp.h"
 
 namespace lumaro {
@@ -15,7 +16,9 @@ namespace {
 
 constexpr double kPixelsPerTwip = 96.0 / 1440.0;
 
-bool Inked(QRgb p) { return qRed(p) < 160 || qGreen(p) < 160 || qBlue(p) < 160; }
+bool Inked(QRgb p) {
+  return qRed(p) < 160 || qGreen(p) < 160 || qBlue(p) < 160;
+}
 
 // Bounding box of the non-white pixels; empty when there are none.
 QRect InkBox(const QImage& image) {
@@ -69,7 +72,8 @@ TEST_F(QtCanvasTest, TextIsInkedInsideItsCellAndNowhereElse) {
   QRect ink = InkBox(image);
   ASSERT_FALSE(ink.isEmpty());
   // The cell: from the run's left to its right edge, ascent above and descent below.
-  QRect cell(std::floor(300 * kPixelsPerTwip) - 1, std::floor((900 - m.Ascent) * kPixelsPerTwip) - 1,
+  QRect cell(std::floor(300 * kPixelsPerTwip) - 1,
+             std::floor((900 - m.Ascent) * kPixelsPerTwip) - 1,
              (x.back() - 300) * kPixelsPerTwip + 3, m.Height() * kPixelsPerTwip + 3);
   EXPECT_TRUE(cell.contains(ink)) << "ink " << ink.x() << "," << ink.y() << " " << ink.width()
                                   << "x" << ink.height();
@@ -117,8 +121,7 @@ TEST_F(QtCanvasTest, SymbolFontsDrawTheMappedPicture) {
 TEST_F(QtCanvasTest, SyntheticStylesChangeTheGlyphs) {
   auto draw = [&](bool bold, bool italic) {
     return Paint([&](Canvas& c) {
-      DrawRun(c, TWPFontSpec::FromPoints("DejaVu Math TeX Gyre", 24, bold, italic), U"I", 300,
-              900);
+      DrawRun(c, TWPFontSpec::FromPoints("DejaVu Math TeX Gyre", 24, bold, italic), U"I", 300, 900);
     });
   };
   QImage plain = draw(false, false);
@@ -214,7 +217,7 @@ TEST_F(QtCanvasTest, ClipsNarrowAndPopBack) {
     c.FillRect({0, 40, 240, 80}, kWPBlack);
   });
   EXPECT_TRUE(Inked(image.pixel(10, 10)));
-  EXPECT_FALSE(Inked(image.pixel(50, 10)));   // excluded hole
+  EXPECT_FALSE(Inked(image.pixel(50, 10)));  // excluded hole
   EXPECT_TRUE(Inked(image.pixel(70, 10)));
   EXPECT_FALSE(Inked(image.pixel(150, 10)));  // outside the clip
   EXPECT_TRUE(Inked(image.pixel(50, 60)));    // after PopClip: no clip

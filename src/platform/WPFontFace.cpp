@@ -70,14 +70,6 @@ int OnCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
   return 0;
 }
 
-std::string StyleKey(std::string_view family, bool bold, bool italic) {
-  std::string key = FontFamilyKey(family);
-  key.push_back('\x01');
-  key.push_back(bold ? 'b' : '-');
-  key.push_back(italic ? 'i' : '-');
-  return key;
-}
-
 }  // namespace
 
 TWPFontFace::TWPFontFace(TWPFontFile file, FT_FaceRec_* face)
@@ -191,7 +183,7 @@ const TWPFontFace* TWPFontFaces::Face(const TWPFontFile& file) {
 }
 
 const TWPFaceSet& TWPFontFaces::FaceSet(std::string_view family, bool bold, bool italic) {
-  std::string key = StyleKey(family, bold, italic);
+  std::string key = FontStyleKey(family, bold, italic);
   auto it = sets_.find(key);
   if (it != sets_.end()) return it->second;
   TWPFaceSet set;

@@ -28,10 +28,7 @@ TWPFontResolver& TWPFontResolver::Shared() {
 }
 
 const TWPResolvedFont& TWPFontResolver::Resolve(std::string_view family, bool bold, bool italic) {
-  std::string key = FontFamilyKey(family);
-  key.push_back('\x01');
-  key.push_back(bold ? 'b' : '-');
-  key.push_back(italic ? 'i' : '-');
+  std::string key = FontStyleKey(family, bold, italic);
   auto it = cache_.find(key);
   if (it != cache_.end()) return it->second;
   TWPResolvedFont resolved;

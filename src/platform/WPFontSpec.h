@@ -43,6 +43,15 @@ inline std::string FontFamilyKey(std::string_view family) {
   return key;
 }
 
+// Cache key of a family name and style.
+inline std::string FontStyleKey(std::string_view family, bool bold, bool italic) {
+  std::string key = FontFamilyKey(family);
+  key.push_back('\x01');
+  key.push_back(bold ? 'b' : '-');
+  key.push_back(italic ? 'i' : '-');
+  return key;
+}
+
 struct TWPFontSpecHash {
   size_t operator()(const TWPFontSpec& f) const noexcept {
     size_t h = std::hash<std::string>{}(f.Family);

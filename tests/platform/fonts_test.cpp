@@ -2,6 +2,7 @@
 // Liberation and DejaVu fonts the project installs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -159,6 +160,39 @@ TEST(FaceSetTest, CharactersTheFaceLacksUseTheFallbackFace) {
   faces.FaceSet("Helvetica", false, false);
   faces.FaceSet("ARIAL", false, false);
   EXPECT_EQ(faces.OpenCount(), opens);
+}
+
+TEST(FaceSetTest, OutlinesComeInFontUnits) {
+  struct Bounds : TWPGlyphPathSink {
+    double MinY = 1e9, MaxY = -1e9;
+    int Contours = 0, Closes = 0;
+    void Add(double y) {
+      MinY = std::min(MinY, y);
+      MaxY = std::max(MaxY, y);
+    }
+    void MoveTo(double, double y) override {
+      ++Contours;
+      Add(y);
+    }
+    void LineTo(double, double y) override { Add(y); }
+    void QuadTo(double, double, double, double y) override { Add(y); }
+    void CubicTo(double, double, double, double, double, double y) override { Add(y); }
+    void Close() override { ++Closes; }
+  };
+  TWPFontFaces faces;
+  const TWPFontFace* face = faces.FaceSet("Arial", false, false).Primary();
+  ASSERT_NE(face, nullptr);
+  Bounds h;
+  ASSERT_TRUE(face->Outline(face->GlyphIndex(U'H'), h));
+  EXPECT_EQ(h.Contours, 1);
+  EXPECT_EQ(h.Closes, 1);
+  EXPECT_EQ(h.MinY, 0);                           // stands on the baseline
+  EXPECT_NEAR(h.MaxY, 0.69 * 2048, 0.03 * 2048);  // cap height
+  Bounds o;
+  ASSERT_TRUE(face->Outline(face->GlyphIndex(U'o'), o));
+  EXPECT_EQ(o.Contours, 2);
+  Bounds space;
+  EXPECT_FALSE(face->Outline(face->GlyphIndex(U' '), space));
 }
 
 // Values read from Liberation Sans 2 (2048 units per em: 'a' advances 1139,

@@ -99,6 +99,16 @@ TEST_F(QtCanvasTest, GlyphsStandAtTheGivenPositions) {
   ASSERT_FALSE(left.isEmpty());
   ASSERT_FALSE(right.isEmpty());
   EXPECT_NEAR(right.left() - left.left(), (2400 - 300) * kPixelsPerTwip, 1.5);
+
+  // Characters without a position are not drawn; nothing is read past the array.
+  QImage partial = Paint([&](Canvas& c) {
+    c.SetFont(arial);
+    c.SetTextBackground(kWPBlack);
+    const int32_t x[] = {300};
+    c.DrawText(U"lllll", x, 900);
+    c.DrawText(U"lllll", {}, 900);
+  });
+  EXPECT_EQ(InkBox(partial.copy(100, 0, 140, 80)), QRect());
 }
 
 TEST_F(QtCanvasTest, SymbolFontsDrawTheMappedPicture) {

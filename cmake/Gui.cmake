@@ -14,6 +14,7 @@ list(FILTER LUMARO_GUI_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
 add_library(lumaro_gui STATIC ${LUMARO_GUI_SOURCES})
 target_include_directories(lumaro_gui PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(lumaro_gui PUBLIC lumaro_engine Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+target_link_libraries(lumaro_gui PUBLIC PkgConfig::NETTLE)  # encrypted documents
 
 add_executable(lumaro ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(lumaro PRIVATE lumaro_gui)

@@ -82,6 +82,24 @@ int TWPTextWriter::BeginWrite(TWPStream& stream) {
       }
     }
   }
+  if (!utf8_) {
+    // Windows-1252 bytes that a reader would take for UTF-8 or for a byte order
+    // mark ("Ã©" is valid UTF-8) would not read back as written: use UTF-8 then.
+    std::string bytes;
+    bool high = false;
+    for (int32_t i = 0; i < chain.Count(); ++i) {
+      const TParagraph* p = chain.At(i);
+      for (int32_t k = 0; k < p->Length(); ++k) {
+        int b = UnicodeToCp1252(p->Char(k));
+        if (b >= 0x80) high = true;
+        bytes += static_cast<char>(b < 0 ? '?' : b);
+      }
+      bytes += '\n';
+    }
+    const bool bomLike = bytes.rfind("\xEF\xBB\xBF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0 ||
+                         bytes.rfind("\xFE\xFF", 0) == 0;
+    utf8_ = bomLike || (high && IsValidUtf8(bytes));
+  }
   if (utf8_) return Out("\xEF\xBB\xBF");
   return wpioOK;
 }

@@ -313,8 +313,10 @@ TEST_F(SaveToFileTest, KeepsPermissionsOfTheOldFile) {
 }
 
 TEST(TextRoundTrip, ReadWriteReadKeepsText) {
+  // Includes Windows-1252 text that looks like UTF-8 ("Ã©") or starts like a BOM ("ï»¿").
   const std::string inputs[] = {"plain", "two\r\nlines", "caf\xe9", "\xef\xbb\xbf\xe2\x82\xac\xce\xb1",
-                                "trailing\r\n", "\r\n\r\n"};
+                                "trailing\r\n", "\r\n\r\n", "\xc3\x83\xc2\xa9",
+                                "\xef\xbb\xbf\xc3\xaf\xc2\xbb\xc2\xbfx", "\xff\xfeq"};
   for (const std::string& in : inputs) {
     TWPRTFTextIo a, b;
     a.Header().StoreOptions |= soNoNULLChar;

@@ -2,6 +2,7 @@
 #include "model/WPRtfTxt.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/WPExceptions.h"
 #include "platform/WPStrings.h"
@@ -40,6 +41,7 @@ TWPRTFText::TWPRTFText() {
   header_.OnTabTableFull = [this] { PurgeTabs(); };
   CurAttr.Size = 10;
   InitAttrKinds();
+  NumberStyles.ResetDefaults(true);
   auto p = CreateParagraph();
   p->SetEndAttr(CurAttr);
   body_.Append(std::move(p));
@@ -96,7 +98,8 @@ int32_t TWPRTFText::NewParagraph(TParagraph*& after) {
   p->StyleNr = a.StyleNr;
   p->ExplicitAttr = a.ExplicitAttr;
   if (!a.IsCell()) p->TabSet = a.TabSet;
-  if (p->NumberStyle != 0) p->ListNumber = a.ListNumber + 1;
+  // Saturates: list numbers never wrap to negative values.
+  if (p->NumberStyle != 0) p->ListNumber = a.ListNumber < INT32_MAX ? a.ListNumber + 1 : a.ListNumber;
   p->SetEndAttrIndex(a.LastAttrIndex());
   p->Flags &= ~(pfOutline | pfNoWordWrap);
   if (a.Flags & (pfMergeStart | pfMergeEnd)) {
@@ -513,6 +516,7 @@ void TWPRTFText::Clear() {
   ActivateBlock(0);
   Tables.Clear();
   Footnotes.Clear();
+  NumberStyles.ResetDefaults(true);
   if (!KeepFonts) {
     headerFooters_.Clear();
     header_.ClearFonts();
@@ -547,6 +551,8 @@ void TWPRTFText::Assign(const TWPRTFText& s) {
   Insertpoints.Assign(s.Insertpoints);
   Tables.Assign(s.Tables);
   Footnotes.Assign(s.Footnotes);
+  // The copied paragraphs refer to the source's numbering styles by number.
+  NumberStyles.Assign(s.NumberStyles);
   StyleNames = s.StyleNames;
   header_.RecalcTabs();
   body_.Clear();

@@ -13,6 +13,7 @@
 #include "model/WPDefs.h"
 #include "model/WPHeaderFooter.h"
 #include "model/WPLists.h"
+#include "model/WPNumbering.h"
 #include "model/WPParChain.h"
 #include "model/WPParagraph.h"
 #include "model/WPProgress.h"
@@ -161,6 +162,7 @@ class TWPRTFText {
   TWPTableList Tables;
   TWPFootnoteList Footnotes;
   TWPInsertpointList Insertpoints;
+  TWPRTFNumberingStyleCollection NumberStyles{this};
   // Names (lower case) of the paragraph styles in use; StyleNr is 1-based.
   std::vector<std::string> StyleNames;
 

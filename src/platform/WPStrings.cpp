@@ -23,6 +23,7 @@ constexpr TWPVCLString kDefaults[] = {
     {"meLoadIncomplete", "The file could only be read in part"},
     {"meSameFile", "The output file is the input file"},
     {"meNoEngine", "No text engine is bound to the reader"},
+    {"meNumberingGroupLevel", "Group>0, LevelInGroup in [1..9] !"},
 };
 
 struct Table {

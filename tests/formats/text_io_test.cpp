@@ -327,3 +327,41 @@ TEST(TextRoundTrip, ReadWriteReadKeepsText) {
 
 }  // namespace
 }  // namespace lumaro
+
+#include "formats/WPRtfStrings.h"
+
+namespace lumaro {
+namespace {
+
+TEST(RtfStrings, ListViewOfParagraphs) {
+  TWPRTFTextIo doc;
+  TWPRtfStrings lines(doc);
+  lines.Add(U"one");
+  lines.Add(U"three");
+  lines.Insert(1, U"two");
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_EQ(lines.Get(1), U"two");
+  lines.Put(2, U"THREE");
+  lines.Delete(0);
+  EXPECT_EQ(doc.PlainText(), U"two\nTHREE");
+  EXPECT_THROW(lines.Get(7), EWPEngineError);
+  EXPECT_TRUE(doc.CheckInvariants());
+
+  doc.Header().StoreOptions |= soNoNULLChar;
+  TWPMemoryStream out;
+  ASSERT_EQ(lines.SaveToStream(out), wpioOK);
+  EXPECT_EQ(out.ToString(), "two\r\nTHREE");
+  lines.WriterClass = "TNoWriter";
+  EXPECT_THROW(lines.SaveToStream(out), EWPIOClassError);
+
+  doc.TextLoadFormat = "ANSI";
+  TWPSpanStream in("a\r\nb");
+  EXPECT_EQ(lines.LoadFromStream(in), wpioOK);
+  EXPECT_EQ(lines.Count(), 2);
+  EXPECT_EQ(doc.TextLoadFormat, "ANSI") << "the load format comes back";
+  lines.Clear();
+  EXPECT_TRUE(doc.IsEmpty());
+}
+
+}  // namespace
+}  // namespace lumaro

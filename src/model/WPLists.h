@@ -113,6 +113,10 @@ class TWPInsertpointList : public TWPCustomList {
 class TWPTableList : public TWPCustomList {
  public:
   TWPTableList() : TWPCustomList([] { return std::make_unique<TWPTable>(); }) {}
+  // AddTable answers the current table instead of adding one while this is set.
+  bool ReuseCurrent = false;
+  // New rows keep the given cell widths even when they do not fill the table.
+  bool ExactCellWidths = false;
 };
 class TWPFootnoteList : public TWPCustomList {
  public:

@@ -46,8 +46,12 @@ void RenumberAfterEditAtTop(benchmark::State& state, bool outline) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-void BM_RenumberPlainList(benchmark::State& state) { RenumberAfterEditAtTop(state, false); }
-void BM_RenumberOutline(benchmark::State& state) { RenumberAfterEditAtTop(state, true); }
+void BM_RenumberPlainList(benchmark::State& state) {
+  RenumberAfterEditAtTop(state, false);
+}
+void BM_RenumberOutline(benchmark::State& state) {
+  RenumberAfterEditAtTop(state, true);
+}
 
 // What painting every paragraph asks: the number texts with outline prefixes.
 void BM_OutlineNumberTexts(benchmark::State& state) {

@@ -17,7 +17,9 @@ namespace {
 using TStyle = TWPRTFNumberingStyle;
 using TLevelRow = std::array<TStyle*, kMaxNumberLevel + 1>;  // index 1..9
 
-bool ValidLevel(int32_t level) { return level >= 1 && level <= kMaxNumberLevel; }
+bool ValidLevel(int32_t level) {
+  return level >= 1 && level <= kMaxNumberLevel;
+}
 
 void IncrementSaturated(int32_t& v) {
   if (v < INT32_MAX) ++v;
@@ -80,8 +82,7 @@ struct TScanLookup {
     return FirstWhere([number](const TStyle& s) { return s.Number == number; });
   }
   TStyle* Level(int32_t group, int32_t level) const {
-    return FirstWhere(
-        [=](const TStyle& s) { return s.Group == group && s.LevelInGroup == level; });
+    return FirstWhere([=](const TStyle& s) { return s.Group == group && s.LevelInGroup == level; });
   }
   TStyle* FirstOfGroup(int32_t group) const {
     return FirstWhere([group](const TStyle& s) { return s.Group == group; });
@@ -93,7 +94,8 @@ TLevelRow GroupLevels(const TWPRTFNumberingStyleCollection& styles, int32_t grou
   TLevelRow row{};
   for (int32_t i = 0; i < styles.Count(); ++i) {
     TStyle* s = styles.Item(i);
-    if (s->Group == group && ValidLevel(s->LevelInGroup) && !row[static_cast<size_t>(s->LevelInGroup)])
+    if (s->Group == group && ValidLevel(s->LevelInGroup) &&
+        !row[static_cast<size_t>(s->LevelInGroup)])
       row[static_cast<size_t>(s->LevelInGroup)] = s;
   }
   return row;
@@ -194,7 +196,8 @@ std::string TWPRTFNumberingStyle::GetDisplayName() const {
     s.append(" <in group ").append(std::to_string(Group)).append("> ");
     const TLevelRow row = collection_ ? GroupLevels(*collection_, Group) : TLevelRow{};
     for (int32_t k = 1; k <= kMaxNumberLevel; ++k)
-      if (row[static_cast<size_t>(k)]) s.append(" ").append(row[static_cast<size_t>(k)]->NumberText(1));
+      if (row[static_cast<size_t>(k)])
+        s.append(" ").append(row[static_cast<size_t>(k)]->NumberText(1));
     if (!levelUnused && collection_ && row[static_cast<size_t>(LevelInGroup)] != this)
       levelUnused = true;
   } else {
@@ -250,8 +253,8 @@ void TWPRTFNumberingStyleCollection::Assign(const TWPRTFNumberingStyleCollection
 }
 
 int32_t TWPRTFNumberingStyleCollection::FindOrAddNumberStyle(
-    TWPNumberStyle kind, std::string_view textB, int32_t levelInGroup, int32_t group,
-    bool usePrev, int32_t size, int32_t indent, std::string_view font, std::string_view textA) {
+    TWPNumberStyle kind, std::string_view textB, int32_t levelInGroup, int32_t group, bool usePrev,
+    int32_t size, int32_t indent, std::string_view font, std::string_view textA) {
   for (const auto& s : items_) {
     if (s->Style == kind && s->UsePrev == usePrev && s->Group == group &&
         s->LevelInGroup == levelInGroup && s->TextA == textA && s->TextB == textB &&
@@ -282,11 +285,12 @@ TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::GetLevelStyle(int32_t grou
 }
 
 TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::StyleForParagraph(int32_t numberStyle,
-                                                                      int32_t level) const {
+                                                                        int32_t level) const {
   return ResolveStyle(TScanLookup{*this}, numberStyle, level);
 }
 
-TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::StyleForParagraph(const TParagraph& par) const {
+TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::StyleForParagraph(
+    const TParagraph& par) const {
   return StyleForParagraph(par.NumberStyle, ParagraphLevel(par));
 }
 
@@ -333,7 +337,7 @@ void TWPRTFNumberingStyleCollection::ResetDefaults(bool keep) {
     const char* textA;
   };
   static const Level kOutline[kMaxNumberLevel] = {
-      {wp_lg_i, "", "."}, {wp_lg_a, "", "."}, {wp_1, "", "."},   {wp_a, "", ")"}, {wp_i, "(", ")"},
+      {wp_lg_i, "", "."}, {wp_lg_a, "", "."}, {wp_1, "", "."},  {wp_a, "", ")"}, {wp_i, "(", ")"},
       {wp_a, "(", ")"},   {wp_1, "(", ")"},   {wp_1, "(", ")"}, {wp_1, "(", ")"}};
   for (int32_t k = 1; k <= kMaxNumberLevel; ++k) {
     TStyle* s = Add();
@@ -349,7 +353,9 @@ void TWPRTFNumberingStyleCollection::ResetDefaults(bool keep) {
 // ---------------------------------------------------------------------------
 // Paragraph numbers
 
-int32_t ParagraphLevel(const TParagraph& par) { return par.NumberLevel & 0x0F; }
+int32_t ParagraphLevel(const TParagraph& par) {
+  return par.NumberLevel & 0x0F;
+}
 
 std::string ParagraphNumberText(const TParagraph& par, const TWPRTFNumberingStyleCollection& styles,
                                 const TWPRTFNumberingStyle** style) {
@@ -373,7 +379,8 @@ std::string ParagraphNumberText(const TParagraph& par, const TWPRTFNumberingStyl
     const int32_t l = ParagraphLevel(*p);
     if (l < 1 || l > i || p->NumberStyle == 0) continue;
     if (inGroup(styles.StyleForParagraph(*p))) {
-      if (const TStyle* ls = row[static_cast<size_t>(l)]) text = ls->NumberText(p->ListNumber) + text;
+      if (const TStyle* ls = row[static_cast<size_t>(l)])
+        text = ls->NumberText(p->ListNumber) + text;
       i = l - 1;
     } else {
       i = l;

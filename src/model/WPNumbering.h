@@ -67,10 +67,10 @@ class TWPRTFNumberingStyle {
   std::string Font;   // empty = the font of the paragraph's first character
   int32_t Size = 0;   // points; 0 = the size of the first character
   TWPNumberStyle Style = wp_none;
-  int32_t Indent = 0;  // hanging indent of the number, twips
-  bool UsePrev = false;  // outline: prefix the numbers of the outer levels
-  int32_t Number = 0;    // identity, referred to by TParagraph::NumberStyle
-  int32_t Group = 0;     // 0 = plain list; >= 1 = outline group
+  int32_t Indent = 0;        // hanging indent of the number, twips
+  bool UsePrev = false;      // outline: prefix the numbers of the outer levels
+  int32_t Number = 0;        // identity, referred to by TParagraph::NumberStyle
+  int32_t Group = 0;         // 0 = plain list; >= 1 = outline group
   int32_t LevelInGroup = 0;  // 1..9 within the group
   TWPRTFNumberingStyleLocked Locked = 0;
 
@@ -159,8 +159,7 @@ int32_t ParagraphLevel(const TParagraph& par);
 // `style` the numbering style used (nullptr when none: such a paragraph shows
 // its ListNumber followed by "."). Outline styles with UsePrev prefix the
 // numbers of the outer levels found walking back from the paragraph.
-std::string ParagraphNumberText(const TParagraph& par,
-                                const TWPRTFNumberingStyleCollection& styles,
+std::string ParagraphNumberText(const TParagraph& par, const TWPRTFNumberingStyleCollection& styles,
                                 const TWPRTFNumberingStyle** style = nullptr);
 
 // Recomputes ListNumber of every paragraph of `chain` and the styles' Counter.

@@ -57,9 +57,13 @@ const TWPCell& CellRec(const TParagraph* p) {
   return p && p->Cell ? *p->Cell : kNone;
 }
 
-int32_t CellRight(const TParagraph* p) { return CellRec(p).Left + CellRec(p).Width; }
+int32_t CellRight(const TParagraph* p) {
+  return CellRec(p).Left + CellRec(p).Width;
+}
 
-uint8_t ClampWidth(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, kFullCellWidth)); }
+uint8_t ClampWidth(int32_t v) {
+  return static_cast<uint8_t>(std::clamp(v, 0, kFullCellWidth));
+}
 
 TWPTable* TableItem(const TWPRTFText& doc, int32_t id) {
   return dynamic_cast<TWPTable*>(doc.Tables.Find(id));
@@ -114,6 +118,19 @@ void MarkCells(TParagraph* from, TParagraph* to, int32_t lo, int32_t hi) {
   }
 }
 
+// Sets or clears the bottom line of every cell of the row that starts at `first`.
+void SetRowBottomLine(TWPRTFText& doc, TParagraph* first, bool on,
+                      int action = kUndoActionChangeTable) {
+  ForRow(first, [&](TParagraph* c) {
+    Record(doc, c, kUndoKindBorder, action);
+    if (on)
+      c->Border.Lines |= brdBottom;
+    else
+      c->Border.Lines &= static_cast<uint8_t>(~brdBottom);
+    c->MarkReformat();
+  });
+}
+
 // Combines cell `p` with the cell `n` that follows it in its row.
 void CombineWithNext(TWPRTFText& doc, TParagraph* p, TParagraph* n) {
   Record(doc, p, kUndoKindText);
@@ -122,7 +139,8 @@ void CombineWithNext(TWPRTFText& doc, TParagraph* p, TParagraph* n) {
   const int32_t oldLen = p->Length();
   p->Insert(oldLen, n->Text(), n->AttrIndexes());
   p->ResetLines();
-  p->Border.Lines = static_cast<uint8_t>((p->Border.Lines & ~brdRight) | (n->Border.Lines & brdRight));
+  p->Border.Lines =
+      static_cast<uint8_t>((p->Border.Lines & ~brdRight) | (n->Border.Lines & brdRight));
   if (!(n->Flags & pfCellNext)) p->Flags &= ~pfCellNext;
   MovePositions(doc, n, p, 0);
   TWPCell& c = doc.GetCell(p);
@@ -271,7 +289,9 @@ int32_t CellIndex(const TParagraph* cell) {
   return n;
 }
 
-bool InTable(const TWPRTFText& doc) { return IsCell(doc.Cursor.Par); }
+bool InTable(const TWPRTFText& doc) {
+  return IsCell(doc.Cursor.Par);
+}
 
 // ---------------------------------------------------------------------------
 // Geometry
@@ -457,11 +477,7 @@ bool InsertTable(TWPRTFText& doc, int32_t columns, int32_t rows, bool withBorder
   if (p->Empty() && IsCell(p->Prev())) {
     // Directly below a table: the new rows extend it.
     TParagraph* lastRow = RowFirstCell(p->Prev());
-    if (withBorders)
-      ForRow(lastRow, [&](TParagraph* c) {
-        Record(doc, c, kUndoKindBorder, kUndoActionBorder);
-        c->Border.Lines &= static_cast<uint8_t>(~brdBottom);
-      });
+    if (withBorders) SetRowBottomLine(doc, lastRow, false, kUndoActionBorder);
     doc.Tables.SetCurrent(doc.Tables.Find(CellRec(lastRow).TableNr));
     if (!doc.Tables.Current()) AddTable(doc, "", "", 0, 0, 0);
     after = p->Prev();
@@ -483,9 +499,9 @@ bool InsertTable(TWPRTFText& doc, int32_t columns, int32_t rows, bool withBorder
       d = TParProps{};
       d.Attr = doc.CurAttr;
       if (withBorders)
-        d.Border.Lines = static_cast<uint8_t>(brdPresent | brdTop | brdLeft |
-                                              (r == rows - 1 ? brdBottom : 0) |
-                                              (c == columns - 1 ? brdRight : 0));
+        d.Border.Lines =
+            static_cast<uint8_t>(brdPresent | brdTop | brdLeft | (r == rows - 1 ? brdBottom : 0) |
+                                 (c == columns - 1 ? brdRight : 0));
       if (r == 0 && static_cast<size_t>(c) < texts.size()) d.Text = texts[static_cast<size_t>(c)];
     }
     TParagraph* rowFirst = InsertRow(doc, after, row);
@@ -525,11 +541,7 @@ bool AddRow(TWPRTFText& doc) {
   TParagraph* target = CellInRow(newFirst, index);
   doc.Cursor = {target ? target : newFirst, 0};
   if (cur->Border.Present() && (cur->Border.Lines & brdBottom))
-    for (TParagraph* c : oldRow) {
-      Record(doc, c, kUndoKindBorder);
-      c->Border.Lines &= static_cast<uint8_t>(~brdBottom);
-      c->MarkReformat();
-    }
+    SetRowBottomLine(doc, first, false);
   RequestReformat(doc);
   return true;
 }
@@ -543,11 +555,7 @@ bool DeleteRow(TWPRTFText& doc) {
   if (cur->Border.Present() && (cur->Border.Lines & brdBottom) && !IsCell(last->Next())) {
     TParagraph* above = FirstCellOfPrevRow(cur);
     if (above && CellRec(above).TableNr == CellRec(cur).TableNr)
-      ForRow(above, [&](TParagraph* c) {
-        Record(doc, c, kUndoKindBorder);
-        c->Border.Lines |= brdBottom;
-        c->MarkReformat();
-      });
+      SetRowBottomLine(doc, above, true);
   }
   if (!first->Prev() && !last->Next()) PlainParagraphAfter(doc, last);
   std::vector<TParagraph*> cells;
@@ -624,8 +632,12 @@ bool DeleteCells(TWPRTFText& doc) {
   return true;
 }
 
-bool AddColumn(TWPRTFText& doc) { return SelectColumn(doc) && SplitCells(doc); }
-bool DeleteColumn(TWPRTFText& doc) { return SelectColumn(doc) && DeleteCells(doc); }
+bool AddColumn(TWPRTFText& doc) {
+  return SelectColumn(doc) && SplitCells(doc);
+}
+bool DeleteColumn(TWPRTFText& doc) {
+  return SelectColumn(doc) && DeleteCells(doc);
+}
 
 // ---------------------------------------------------------------------------
 // Cell selection

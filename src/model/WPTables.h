@@ -32,15 +32,15 @@ inline constexpr int kUndoKindText = 2;       // text and character attributes
 inline constexpr int kUndoKindBorder = 7;
 inline constexpr int kUndoKindInserted = 9;
 inline constexpr int kUndoKindDeleted = 10;
-inline constexpr int kUndoKindCell = 11;      // paragraph attributes, flags, cell record
+inline constexpr int kUndoKindCell = 11;  // paragraph attributes, flags, cell record
 inline constexpr int kUndoActionInput = 2;
 inline constexpr int kUndoActionBorder = 9;
 inline constexpr int kUndoActionChangeTable = 16;
 
 // TParProps: the description of one cell of a row to be created.
 struct TParProps {
-  TAttr Attr;             // attribute of the cell's text and end mark
-  uint8_t Width = 0;      // 255ths; 0 in the first description = automatic widths
+  TAttr Attr;         // attribute of the cell's text and end mark
+  uint8_t Width = 0;  // 255ths; 0 in the first description = automatic widths
   TWPBorder Border;
   int32_t IndentLeft = 0, IndentRight = 0, IndentFirst = 0;
   int32_t SpaceBefore = 0;
@@ -54,7 +54,7 @@ struct TParProps {
   std::string CellName;
   std::string CellCommand;
   int32_t CellFormat = 0;
-  std::u32string Text;    // initial text
+  std::u32string Text;  // initial text
   // When not 0, the cell holds one object character referring to this object
   // id (TAttr::Tag with afsIsObject) instead of Text.
   int32_t ObjectTag = 0;
@@ -73,7 +73,9 @@ bool SetTable(TWPRTFText& doc, int32_t id, std::string_view name, std::string_vi
               int32_t left, int32_t right, int32_t value);
 
 // ---- structure queries (all accept nullptr and non-cells)
-inline bool IsCell(const TParagraph* p) { return p && (p->Flags & pfCell); }
+inline bool IsCell(const TParagraph* p) {
+  return p && (p->Flags & pfCell);
+}
 TParagraph* RowFirstCell(TParagraph* cell);
 TParagraph* RowLastCell(TParagraph* cell);
 // The first and last cell of the run of cells with the cell's TableNr.

@@ -405,7 +405,7 @@ TEST_F(Tables, CellGeometryUsesTheTableWidthAndGuardsZero) {
   struct Case {
     int32_t twips, width;
     int expected;
-  } cases[] = {{0, 0, 0}, {500, 0, 0}, {500, -10, 0}, {-5, 100, 0},
+  } cases[] = {{0, 0, 0},      {500, 0, 0},     {500, -10, 0},    {-5, 100, 0},
                {50, 100, 128}, {100, 100, 255}, {1000, 100, 255}, {INT32_MAX, 1, 255}};
   for (const auto& c : cases)
     EXPECT_EQ(TwipsTo255ths(c.twips, c.width), c.expected) << c.twips << "/" << c.width;

@@ -154,6 +154,7 @@ struct Channel {
   int shift = 0;
   int bits = 0;
   uint8_t Extract(uint32_t v) const {
+    if (bits == 0) return 0;  // no mask: the channel is absent
     uint32_t c = (v & mask) >> shift;
     if (bits >= 8) return static_cast<uint8_t>(c >> (bits - 8));
     return static_cast<uint8_t>(c * 255 / ((1u << bits) - 1));
@@ -166,7 +167,7 @@ bool MakeChannel(uint32_t mask, Channel& ch) {
   ch.shift = std::countr_zero(mask);
   uint32_t m = mask >> ch.shift;
   ch.bits = std::countr_one(m);
-  return (m >> ch.bits) == 0 || ch.bits == 32;  // contiguous
+  return ch.bits == 32 || (m >> ch.bits) == 0;  // contiguous
 }
 
 // How to read uncompressed rows.

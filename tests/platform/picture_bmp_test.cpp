@@ -127,6 +127,12 @@ TEST(PictureBmp, DecodesEveryLayout) {
     cases.push_back({"16 bit 5-6-5 bit fields", d, {kRed, kBlue}});
   }
   {
+    Dib d{.width = 2, .height = 1, .bitCount = 16, .compression = 3};
+    d.masks = {0xF800, 0, 0x001F};
+    d.bits = {0x00, 0xF8, 0xFF, 0xFF};
+    cases.push_back({"16 bit without a green mask", d, {kRed, 0xFFFF00FF}});
+  }
+  {
     Dib d{.width = 2, .height = 2, .bitCount = 24};
     d.bits = {0, 0, 255, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0};  // rows of 8 bytes
     cases.push_back({"24 bit bottom-up", d, {kBlack, kWhite, kRed, kGreen}});

@@ -75,7 +75,14 @@ int TWPTextWriter::BeginWrite(TWPStream& stream) {
     for (int32_t k = 0; k < p->Length(); ++k) {
       char32_t c = p->Char(k);
       if (c < 0x80) continue;
-      if ((p->Attr(k).Style & afsIsObject) && c <= kObjEnd) continue;
+      if ((p->Attr(k).Style & afsIsObject) && c <= kObjEnd) {
+        // A field is written as its text, which must fit as well.
+        if (c == kObjSingle && !FitsCp1252(ObjectText(*p, k))) {
+          utf8_ = true;
+          break;
+        }
+        continue;
+      }
       if (UnicodeToCp1252(c) < 0) {
         utf8_ = true;
         break;
@@ -102,6 +109,34 @@ int TWPTextWriter::BeginWrite(TWPStream& stream) {
   }
   if (utf8_) return Out("\xEF\xBB\xBF");
   return wpioOK;
+}
+
+TWPFieldContext TWPTextWriter::FieldContext(const TParagraph* par, int32_t pos) {
+  if (pageCount_ < 0)
+    pageCount_ = Engine->CachedPageCount >= 0 ? Engine->CachedPageCount
+                                              : std::max<int32_t>(1, Engine->PageCount());
+  TWPFieldContext c;
+  c.PageIndex = line_ ? line_->PageIndex : 0;
+  c.PageCount = pageCount_;
+  c.Par = par;
+  c.Position = pos;
+  return c;
+}
+
+std::u32string TWPTextWriter::ObjectText(const TParagraph& par, int32_t pos) {
+  if (pos < 0 || pos >= par.Length()) return {};
+  return Engine->ObjectRefs.OutputText(par.Attr(pos).Tag, FieldContext(&par, pos));
+}
+
+int TWPTextWriter::WriteObject(char32_t marker, int32_t id) {
+  if (marker != kObjSingle) return wpioOK;
+  std::u32string text = Engine->ObjectRefs.OutputText(id, FieldContext(par_, pos_));
+  return text.empty() ? wpioOK : OutText(text);
+}
+
+bool TWPTextWriter::IsPairedObject(int32_t id) const {
+  const TTextObj* ref = Engine->ObjectRefs.Ref(id);
+  return ref && ref->IsPaired();
 }
 
 int TWPTextWriter::EndWrite(TWPStream& stream) {

@@ -31,15 +31,19 @@ class TWPTextWriter : public TWPCustomTextWriter {
   virtual int WriteText(int32_t count);
   virtual int WriteLineEnd();
   virtual int WriteParagraphEnd();
-  virtual int WriteObject(char32_t marker, int32_t id) { return wpioOK; }
+  // A single object: the plain text writer writes the text of a field (a page
+  // number as its current text); pictures and other objects write nothing.
+  virtual int WriteObject(char32_t marker, int32_t id);
   virtual int WritePairedObject(char32_t marker, int32_t id) { return wpioOK; }
   virtual int WriteFootnote(int32_t id) { return wpioOK; }
   // Whether an object-reference id is a span (hyperlink or bookmark) object.
-  virtual bool IsPairedObject(int32_t id) const { return false; }
+  virtual bool IsPairedObject(int32_t id) const;
   // Whether every character forms a run of its own (the HTML writer).
   virtual bool SingleCharacterRuns() const { return false; }
   // The text an object character stands for in the output (text fields).
-  virtual std::u32string ObjectText(const TParagraph& par, int32_t pos) { return {}; }
+  virtual std::u32string ObjectText(const TParagraph& par, int32_t pos);
+  // The page-number context of a field at `pos` of `par` in the walk.
+  TWPFieldContext FieldContext(const TParagraph* par, int32_t pos);
 
   int WriteSegment(const TParagraph& par, const TLine& line, int32_t from, int32_t to);
 
@@ -65,6 +69,7 @@ class TWPTextWriter : public TWPCustomTextWriter {
   int64_t written_ = 0;
   std::vector<int32_t> openPaired_;
   bool utf8_ = false;
+  int32_t pageCount_ = -1;  // for fields; computed on first use
 
  private:
   std::string buf_;

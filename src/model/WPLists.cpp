@@ -20,6 +20,7 @@ TWPListItem* TWPCustomList::Add() {
   TWPListItem* p = item.get();
   byId_[p->Id] = p;
   items_.push_back(std::move(item));
+  ItemAdded(*p);
   return p;
 }
 
@@ -30,6 +31,7 @@ TWPListItem* TWPCustomList::AddCopy(const TWPListItem& src) {
   TWPListItem* p = item.get();
   byId_[p->Id] = p;
   items_.push_back(std::move(item));
+  ItemAdded(*p);
   return p;
 }
 
@@ -48,9 +50,11 @@ bool TWPCustomList::Remove(int32_t id) {
   TWPListItem* item = Find(id);
   if (!item) return false;
   int32_t at = IndexOf(item);
+  std::unique_ptr<TWPListItem> gone = std::move(items_[static_cast<size_t>(at)]);
   byId_.erase(id);
   items_.erase(items_.begin() + at);
   if (current_ >= at) --current_;
+  ItemRemoved(*gone);
   return true;
 }
 
@@ -67,10 +71,12 @@ void TWPCustomList::Release(int32_t id) {
 
 void TWPCustomList::Clear() {
   if (RestrictGroup == 0) {
+    std::vector<std::unique_ptr<TWPListItem>> gone = std::move(items_);
     items_.clear();
     byId_.clear();
     highestId_ = 0;
     current_ = -1;
+    for (auto& item : gone) ItemRemoved(*item);
     return;
   }
   std::vector<int32_t> ids;
@@ -84,10 +90,12 @@ void TWPCustomList::Assign(const TWPCustomList& source) {
   auto other = source.factory_();
   if (probe->ItemKind() != other->ItemKind())
     throw EWPEngineModeError(WPLoadStr("meListItemSizeMismatch"));
+  std::vector<std::unique_ptr<TWPListItem>> gone = std::move(items_);
   items_.clear();
   byId_.clear();
   highestId_ = 0;
   current_ = -1;
+  for (auto& item : gone) ItemRemoved(*item);
   for (const auto& i : source.items_) AddCopy(*i);
   highestId_ = std::max(highestId_, source.highestId_);
 }

@@ -66,6 +66,10 @@ class TWPCustomList {
 
  protected:
   int32_t IndexOf(const TWPListItem* item) const;
+  // Called after an item joined the list, and after one left it (it is destroyed
+  // when the hook returns). Lists whose items hold resources keep them here.
+  virtual void ItemAdded(TWPListItem& item) {}
+  virtual void ItemRemoved(TWPListItem& item) {}
   std::function<std::unique_ptr<TWPListItem>()> factory_;
 
  private:

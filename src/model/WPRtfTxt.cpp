@@ -521,7 +521,9 @@ void TWPRTFText::Clear() {
     headerFooters_.Clear();
     header_.ClearFonts();
   }
+  RTFVariables.ClearForDocument();
   Insertpoints.Clear();
+  ObjectRefs.Clear();
   body_.Clear();
   OnCleared();
   CurAttr.Font = 0;
@@ -549,6 +551,7 @@ void TWPRTFText::Assign(const TWPRTFText& s) {
   Clear();
   if (!(header_.LoadOptions & loIgnorePageSize)) header_.Assign(s.header_);
   Insertpoints.Assign(s.Insertpoints);
+  ObjectRefs.AssignFrom(s.ObjectRefs);
   Tables.Assign(s.Tables);
   Footnotes.Assign(s.Footnotes);
   // The copied paragraphs refer to the source's numbering styles by number.

@@ -11,6 +11,7 @@
 
 #include "model/WPCharacterAttr.h"
 #include "model/WPDefs.h"
+#include "model/WPExtraData.h"
 #include "model/WPHeaderFooter.h"
 #include "model/WPLists.h"
 #include "model/WPNumbering.h"
@@ -18,6 +19,7 @@
 #include "model/WPParagraph.h"
 #include "model/WPProgress.h"
 #include "model/WPTextHeader.h"
+#include "model/WPTextObj.h"
 
 namespace lumaro {
 
@@ -162,6 +164,10 @@ class TWPRTFText {
   TWPTableList Tables;
   TWPFootnoteList Footnotes;
   TWPInsertpointList Insertpoints;
+  // The references object characters point to (TAttr.Tag), WPTextObj.h.
+  TWPObjReferenceList ObjectRefs{this};
+  // Document variables (information group, user variables).
+  TWPRTFExtraDataCollection RTFVariables;
   TWPRTFNumberingStyleCollection NumberStyles{this};
   // Names (lower case) of the paragraph styles in use; StyleNr is 1-based.
   std::vector<std::string> StyleNames;

@@ -1,0 +1,424 @@
+// Pictures, the horizontal line, text fields and tag fields; the registration of
+// the standard object classes.
+#include "model/WPEmObj.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "model/WPRtfTxt.h"
+#include "platform/WPCodePage.h"
+#include "platform/WPPicture.h"
+#include "platform/WPUnits.h"
+
+namespace lumaro {
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+
+std::u32string Ascii(std::string_view s) { return std::u32string(s.begin(), s.end()); }
+
+std::u32string Enclosed(std::u32string_view open, std::u32string_view text,
+                        std::u32string_view close) {
+  std::u32string r;
+  r.reserve(open.size() + text.size() + close.size());
+  r.append(open).append(text).append(close);
+  return r;
+}
+
+// The data type a file extension stands for, for bytes no codec recognises.
+std::string DataTypeForExtension(std::string ext) {
+  ext = Upper(ext);
+  if (ext == ".JPEG" || ext == ".JPG") return "JPG";
+  if (ext == ".BMP" || ext == ".DIB") return "BMP";
+  if (ext.size() == 4 && ext[0] == '.') return ext.substr(1);
+  return {};
+}
+
+std::string NormalizedDataType(std::string_view type) {
+  std::string t = Upper(type);
+  return t == "JPEG" ? "JPG" : t;
+}
+
+int32_t PixelsToTwips(int32_t px) {
+  if (px <= 0) return 0;
+  return std::max<int32_t>(0, MulDiv(px, kTwipsPerInch, ScreenPixelsPerInch()));
+}
+
+// The built-in rule with the document's hook in front; "<" name ">" when empty.
+std::u32string ComposeFieldText(const TWPObjectField& field, const TWPFieldContext& context) {
+  std::u32string text;
+  bool answered = false;
+  if (TWPRTFText* doc = field.OwnerDocument())
+    if (doc->ObjectRefs.OnTextFieldGetText)
+      answered = doc->ObjectRefs.OnTextFieldGetText(field, context, text);
+  if (!answered) text = field.BuiltInText(context);
+  if (text.empty()) text = Enclosed(U"<", Utf8ToU32(field.FieldName), U">");
+  return text;
+}
+
+std::u32string FormatClock(const char* format, const TWPFieldContext& context) {
+  std::time_t now = context.Now ? *context.Now : std::time(nullptr);
+  std::tm parts{};
+  if (!localtime_r(&now, &parts)) return {};
+  char buf[128];
+  size_t n = std::strftime(buf, sizeof buf, format, &parts);
+  return Utf8ToU32(std::string_view(buf, n));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+std::string PictureDataType(TWPPictureFormat format) {
+  switch (format) {
+    case TWPPictureFormat::Jpeg: return "JPG";
+    case TWPPictureFormat::Png: return "PNG";
+    case TWPPictureFormat::Gif: return "GIF";
+    case TWPPictureFormat::Bmp:
+    case TWPPictureFormat::Dib: return "BMP";
+    case TWPPictureFormat::Wmf: return "WMF";
+    case TWPPictureFormat::Emf: return "EMF";
+    default: return {};
+  }
+}
+
+bool IsNetworkName(std::string_view name) {
+  return name.find("://") != std::string_view::npos;
+}
+
+void TWPPicture::Clear() { *this = TWPPicture(); }
+
+void TWPPicture::SetBytes(TWPBytes bytes) {
+  Clear();
+  bytes_ = std::move(bytes);
+  if (bytes_.empty()) return;
+  format_ = SniffPictureFormat(bytes_);
+  if (format_ == TWPPictureFormat::Unknown) {
+    error_ = "the data is no picture format that can be read";
+    return;
+  }
+  if (IsMetafile()) {
+    auto m = ReadMetafileSize(bytes_);
+    if (m) {
+      meta_ = m.Value();
+    } else {
+      error_ = m.Error();
+    }
+    return;
+  }
+  auto info = ReadPictureInfo(bytes_);
+  if (info) {
+    pixelWidth_ = info->width;
+    pixelHeight_ = info->height;
+  } else {
+    error_ = info.Error();
+  }
+}
+
+void TWPPicture::SetImage(TWPImage image) {
+  Clear();
+  if (image.Empty()) return;
+  pixelWidth_ = image.width;
+  pixelHeight_ = image.height;
+  image_ = std::make_shared<const TWPImage>(std::move(image));
+  decodeTried_ = true;
+}
+
+int32_t TWPPicture::NaturalWidthTW() const {
+  if (meta_) return std::max<int32_t>(0, meta_->widthTwips);
+  return PixelsToTwips(pixelWidth_);
+}
+
+int32_t TWPPicture::NaturalHeightTW() const {
+  if (meta_) return std::max<int32_t>(0, meta_->heightTwips);
+  return PixelsToTwips(pixelHeight_);
+}
+
+const TWPImage* TWPPicture::Image() const {
+  if (image_) return image_.get();
+  if (decodeTried_ || bytes_.empty() || IsMetafile() || format_ == TWPPictureFormat::Unknown)
+    return nullptr;
+  decodeTried_ = true;
+  auto decoded = DecodePicture(bytes_);
+  if (!decoded) {
+    error_ = decoded.Error();
+    return nullptr;
+  }
+  image_ = std::make_shared<const TWPImage>(std::move(decoded).Value());
+  return image_.get();
+}
+
+// Whether the bits of a BMP file follow its headers and colour table directly, so
+// that the file without its 14-byte file header is a packed DIB.
+static bool BitsFollowHeaders(const TWPBytes& b) {
+  using picture_detail::Le16;
+  using picture_detail::Le32;
+  if (b.size() < 14 + 16) return false;
+  const uint64_t offBits = Le32(&b[10]);
+  const uint32_t headerSize = Le32(&b[14]);
+  uint64_t expected = 0;
+  if (headerSize == 12) {
+    const uint32_t bpp = Le16(&b[14 + 10]);
+    expected = 14 + 12 + (bpp <= 8 ? (uint64_t{1} << bpp) * 3 : 0);
+  } else if (headerSize >= 40 && b.size() >= 14 + 40) {
+    const uint32_t bpp = Le16(&b[14 + 14]);
+    const uint32_t compression = Le32(&b[14 + 16]);
+    const uint64_t used = Le32(&b[14 + 32]);
+    const uint64_t colors = used ? used : (bpp <= 8 ? uint64_t{1} << bpp : 0);
+    const uint64_t masks = headerSize == 40 ? (compression == 3 ? 12 : compression == 6 ? 16 : 0) : 0;
+    expected = 14 + uint64_t{headerSize} + masks + colors * 4;
+  } else {
+    return false;
+  }
+  return offBits == expected && expected < b.size();
+}
+
+TWPBytes TWPPicture::DibBytes() const {
+  constexpr size_t kFileHeader = 14;
+  if (format_ == TWPPictureFormat::Dib && error_.empty()) return bytes_;
+  if (format_ == TWPPictureFormat::Bmp && error_.empty() && BitsFollowHeaders(bytes_))
+    return TWPBytes(bytes_.begin() + kFileHeader, bytes_.end());
+  const TWPImage* img = Image();
+  if (!img) return {};
+  auto dib = EncodeDib(*img, TWPBmpEncodeOptions{img->transparent});
+  return dib ? std::move(dib).Value() : TWPBytes{};
+}
+
+void TWPOImageObject::SetPictureBytes(TWPBytes bytes, std::string_view dataType) {
+  picture_.SetBytes(std::move(bytes));
+  dataType_ = NormalizedDataType(dataType);
+  DropKeptData();
+  Changed();
+}
+
+void TWPOImageObject::SetPictureImage(TWPImage image) {
+  picture_.SetImage(std::move(image));
+  dataType_.clear();
+  DropKeptData();
+  Changed();
+}
+
+void TWPOImageObject::ClearPicture() {
+  picture_.Clear();
+  dataType_.clear();
+  Changed();
+}
+
+int32_t TWPOImageObject::DefaultWidth() const {
+  int32_t w = picture_.NaturalWidthTW();
+  return w > 0 ? w : TWPObject::DefaultWidth();
+}
+
+int32_t TWPOImageObject::DefaultHeight() const {
+  int32_t h = picture_.NaturalHeightTW();
+  return h > 0 ? h : TWPObject::DefaultHeight();
+}
+
+std::string TWPOImageObject::DataTypeName() const {
+  if (picture_.Empty()) return {};
+  if (picture_.Bytes().empty()) return "BMP";  // a raster without file bytes
+  std::string t = PictureDataType(picture_.Format());
+  return t.empty() ? dataType_ : t;
+}
+
+bool TWPOImageObject::LoadData(std::string_view dataType, TWPByteSpan data, std::string* error) {
+  static constexpr std::string_view kTypes[] = {"BMP", "WMF", "EMF", "PNG", "GIF", "JPG", "JPEG"};
+  std::string t = Upper(dataType);
+  if (std::find(std::begin(kTypes), std::end(kTypes), t) == std::end(kTypes)) {
+    if (error) *error = "pictures keep no data of type \"" + std::string(dataType) + "\"";
+    return false;
+  }
+  SetPictureBytes(TWPBytes(data.begin(), data.end()), t);
+  return true;
+}
+
+bool TWPOImageObject::SaveData(TWPBytes& out) const {
+  if (picture_.Empty()) return false;
+  if (!picture_.Bytes().empty()) {
+    out = picture_.Bytes();
+    return true;
+  }
+  const TWPImage* img = picture_.Image();
+  if (!img) return false;
+  auto bmp = EncodeBmp(*img, TWPBmpEncodeOptions{img->transparent});
+  if (!bmp) return false;
+  out = std::move(bmp).Value();
+  return true;
+}
+
+bool TWPOImageObject::ReadPictureFile(const std::filesystem::path& path, std::string* error) {
+  if (IsNetworkName(path.string())) {
+    if (error) *error = "pictures are read only from local files: " + path.string();
+    return false;
+  }
+  auto bytes = LoadPictureFile(path);
+  if (!bytes) {
+    if (error) *error = bytes.Error();
+    return false;
+  }
+  TWPPicture p;
+  p.SetBytes(std::move(bytes).Value());
+  if (!p.Error().empty()) {
+    if (error) *error = path.string() + ": " + p.Error();
+    return false;
+  }
+  picture_ = std::move(p);
+  dataType_ = DataTypeForExtension(path.extension().string());
+  DropKeptData();
+  Changed();
+  return true;
+}
+
+bool TWPOImageObject::LoadFromFile(const std::filesystem::path& path, std::string* error) {
+  return ReadPictureFile(path, error);
+}
+
+bool TWPOImageObject::LoadLinkedPicture(const std::filesystem::path& basePath, std::string* error) {
+  if (StreamName.empty()) {
+    if (error) *error = "the picture is not linked to a file";
+    return false;
+  }
+  std::filesystem::path path(StreamName);
+  if (path.is_relative() && !basePath.empty() && !IsNetworkName(StreamName)) path = basePath / path;
+  if (ReadPictureFile(path, error)) return true;
+  picture_.Clear();
+  return false;
+}
+
+std::string TWPOImageObject::PlaceholderText() const {
+  if (const TTextObj* ref = Reference(); ref && !ref->ObjText.empty()) return ref->ObjText;
+  if (!ObjName.empty()) return ObjName;
+  return "<Graphic>";
+}
+
+bool TWPOGifImage::IsTransparent() const {
+  if (Transparent) return true;
+  const TWPImage* img = Picture().Image();
+  return img && img->transparent;
+}
+
+// ---------------------------------------------------------------------------
+// Horizontal line
+
+TWPOHorzLine::TWPOHorzLine() {
+  SetUsePageWidth(true);
+  InitSize(1440, 40);
+}
+
+std::string TWPOHorzLine::HTMLText() const {
+  if (HeightTW() < 30) return "<hr/>\r\n";
+  return "<hr SIZE=" + std::to_string((HeightTW() + 10) / 20) + "/>\r\n";
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+bool TWPObjectField::IsPageDependent() const {
+  for (const char* n : {"PAGE", "NUMPAGES", "NEXTPAGE", "PRIORPAGE"})
+    if (EqualNoCase(FieldName, n)) return true;
+  return false;
+}
+
+std::u32string TWPObjectField::BuiltInText(const TWPFieldContext& c) const {
+  const std::string name = Upper(FieldName);
+  const int64_t n = int64_t{c.PageIndex} + 1 + c.PageNumberOffset;
+  const bool pageNumber = name == "PAGE" || name == "NEXTPAGE" || name == "PRIORPAGE";
+  if (pageNumber && c.Measuring) {
+    // As many 9s as the page count has digits: the widest number it can show.
+    size_t digits = std::to_string(std::max<int32_t>(1, c.PageCount)).size();
+    return std::u32string(digits, U'9');
+  }
+  if (name == "PAGE") return Ascii(std::to_string(n));
+  if (name == "NEXTPAGE") return Ascii(std::to_string(n + 1));
+  if (name == "PRIORPAGE") return n <= 1 ? U" " : Ascii(std::to_string(n - 1));
+  if (name == "NUMPAGES") return Ascii(std::to_string(std::max<int32_t>(0, c.PageCount)));
+  if (name == "DATE") return FormatClock("%x", c);
+  if (name == "TIME") return FormatClock("%X", c);
+  if (name == "PARNUM" && c.Par) return Ascii(std::to_string(int64_t{c.Par->SeqNr} + 1));
+  return {};
+}
+
+std::u32string TWPObjectField::FieldText(const TWPFieldContext& context) const {
+  return ComposeFieldText(*this, context);
+}
+
+void TWPObjectField::SaveProperties(TWPPropertyWriter& out) const {
+  TWPObject::SaveProperties(out);
+  out.WriteString("FieldName", FieldName);
+  if (!FieldMask.empty()) out.WriteString("FieldMask", FieldMask);
+}
+
+bool TWPObjectField::LoadProperty(std::string_view name, const TWPPropertyValue& v) {
+  if (v.Type == TWPPropertyValue::Kind::String) {
+    if (name == "FieldName") {
+      FieldName = v.Bytes;
+      return true;
+    }
+    if (name == "FieldMask") {
+      FieldMask = v.Bytes;
+      return true;
+    }
+  }
+  return TWPObject::LoadProperty(name, v);
+}
+
+std::u32string TWPTagField::FieldText(const TWPFieldContext&) const {
+  if (Tag.empty()) return U"<>";
+  return Enclosed(U" ", Utf8ToU32(Tag), U" ");
+}
+
+std::u32string TWPTagField::OutputText(const TWPFieldContext&) const { return Utf8ToU32(Code); }
+
+void TWPTagField::SaveProperties(TWPPropertyWriter& out) const {
+  TWPObjectField::SaveProperties(out);
+  if (!Code.empty()) out.WriteString("Code", Code);
+  if (!Tag.empty()) out.WriteString("Tag", Tag);
+  out.WriteInt("BoxOpt", BoxOpt);
+}
+
+bool TWPTagField::LoadProperty(std::string_view name, const TWPPropertyValue& v) {
+  using K = TWPPropertyValue::Kind;
+  if (name == "Code" && v.Type == K::String) {
+    Code = v.Bytes;
+    return true;
+  }
+  if (name == "Tag" && v.Type == K::String) {
+    Tag = v.Bytes;
+    return true;
+  }
+  if (name == "BoxOpt" && v.Type == K::Int && v.Int >= 0 && v.Int < 32) {
+    BoxOpt = static_cast<TWPObjectFieldFrameOpts>(v.Int);
+    return true;
+  }
+  return TWPObjectField::LoadProperty(name, v);
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void RegisterStandardObjectClasses(TWPObjectClassRegistry& r) {
+  r.Register("TWPObject", [] { return std::make_unique<TWPObject>(); });
+  r.Register("TWPObjectField", [] { return std::make_unique<TWPObjectField>(); });
+  r.Register("TWPTagField", [] { return std::make_unique<TWPTagField>(); });
+  r.Register("TWPOHorzLine", [] { return std::make_unique<TWPOHorzLine>(); });
+  r.Register("TWPOImage", [] { return std::make_unique<TWPOImage>(); });
+  r.Register("TWPOGifImage", [] { return std::make_unique<TWPOGifImage>(); });
+  r.Register("TWPOJpgImage", [] { return std::make_unique<TWPOJpgImage>(); });
+  r.RegisterExtension(".BMP", "TWPOImage");
+  r.RegisterExtension(".WMF", "TWPOImage");
+  r.RegisterExtension(".EMF", "TWPOImage");
+  r.RegisterExtension(".PNG", "TWPOImage");
+  r.RegisterExtension(".TXT", "TWPOMemo");
+  r.RegisterExtension(".GIF", "TWPOGifImage");
+  r.RegisterExtension(".JPG", "TWPOJpgImage");
+  r.RegisterExtension(".JPEG", "TWPOJpgImage");
+}
+
+}  // namespace lumaro

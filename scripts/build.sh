@@ -13,7 +13,7 @@ if [[ ! -f "$root/build/build.ninja" ]]; then
     exit 1
   fi
 fi
-if ! cmake --build "$root/build" "$@" >> "$log" 2>&1; then
+if ! cmake --build "$root/build" "$@" > "$log" 2>&1; then
   tail -n 60 "$log" >&2
   echo "lumaro: the build failed; the whole log is in build/build.log" >&2
   exit 1

@@ -332,13 +332,6 @@ TWPPictureResult<TWPImage> DecodeWithHeader(const char* format, const DibHeader&
   return DecodeRows(format, layout, static_cast<int>(h.width), static_cast<int>(h.height), bits);
 }
 
-void SetDpi(TWPImage& image, const DibHeader& h) {
-  if (h.xPelsPerMeter > 0 && h.yPelsPerMeter > 0) {
-    image.dpiX = h.xPelsPerMeter * 0.0254;
-    image.dpiY = h.yPelsPerMeter * 0.0254;
-  }
-}
-
 TWPPictureInfo InfoOf(TWPPictureFormat format, const DibHeader& h) {
   TWPPictureInfo info{format, static_cast<int>(h.width), static_cast<int>(h.height), 0, 0};
   if (h.xPelsPerMeter > 0 && h.yPelsPerMeter > 0) {
@@ -346,6 +339,12 @@ TWPPictureInfo InfoOf(TWPPictureFormat format, const DibHeader& h) {
     info.dpiY = h.yPelsPerMeter * 0.0254;
   }
   return info;
+}
+
+void SetDpi(TWPImage& image, const DibHeader& h) {
+  const TWPPictureInfo info = InfoOf(TWPPictureFormat::Dib, h);
+  image.dpiX = info.dpiX;
+  image.dpiY = info.dpiY;
 }
 
 constexpr size_t kFileHeaderSize = 14;

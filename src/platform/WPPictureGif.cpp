@@ -23,6 +23,7 @@ int ReadInput(GifFileType* gif, GifByteType* out, int length) {
   auto* in = static_cast<GifInput*>(gif->UserData);
   if (length <= 0) return 0;
   size_t n = std::min(static_cast<size_t>(length), in->size - in->pos);
+  if (n == 0) return 0;
   std::memcpy(out, in->data + in->pos, n);
   in->pos += n;
   return static_cast<int>(n);

@@ -52,6 +52,7 @@ void OnWarning(png_structp, png_const_charp) {}
 void ReadData(png_structp png, png_bytep out, size_t length) {
   auto* s = static_cast<PngState*>(png_get_io_ptr(png));
   if (length > s->size - s->pos) png_error(png, "the data ends early");
+  if (length == 0) return;
   std::memcpy(out, s->data + s->pos, length);
   s->pos += length;
 }

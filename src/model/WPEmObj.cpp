@@ -3,7 +3,6 @@
 #include "model/WPEmObj.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "model/WPRtfTxt.h"
 #include "platform/WPCodePage.h"
@@ -13,15 +12,9 @@
 namespace lumaro {
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
+std::u32string Ascii(std::string_view s) {
+  return std::u32string(s.begin(), s.end());
 }
-
-bool EqualNoCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
-
-std::u32string Ascii(std::string_view s) { return std::u32string(s.begin(), s.end()); }
 
 std::u32string Enclosed(std::u32string_view open, std::u32string_view text,
                         std::u32string_view close) {
@@ -33,7 +26,7 @@ std::u32string Enclosed(std::u32string_view open, std::u32string_view text,
 
 // The data type a file extension stands for, for bytes no codec recognises.
 std::string DataTypeForExtension(std::string ext) {
-  ext = Upper(ext);
+  ext = UpperAscii(ext);
   if (ext == ".JPEG" || ext == ".JPG") return "JPG";
   if (ext == ".BMP" || ext == ".DIB") return "BMP";
   if (ext.size() == 4 && ext[0] == '.') return ext.substr(1);
@@ -41,7 +34,7 @@ std::string DataTypeForExtension(std::string ext) {
 }
 
 std::string NormalizedDataType(std::string_view type) {
-  std::string t = Upper(type);
+  std::string t = UpperAscii(type);
   return t == "JPEG" ? "JPG" : t;
 }
 
@@ -78,14 +71,21 @@ std::u32string FormatClock(const char* format, const TWPFieldContext& context) {
 
 std::string PictureDataType(TWPPictureFormat format) {
   switch (format) {
-    case TWPPictureFormat::Jpeg: return "JPG";
-    case TWPPictureFormat::Png: return "PNG";
-    case TWPPictureFormat::Gif: return "GIF";
+    case TWPPictureFormat::Jpeg:
+      return "JPG";
+    case TWPPictureFormat::Png:
+      return "PNG";
+    case TWPPictureFormat::Gif:
+      return "GIF";
     case TWPPictureFormat::Bmp:
-    case TWPPictureFormat::Dib: return "BMP";
-    case TWPPictureFormat::Wmf: return "WMF";
-    case TWPPictureFormat::Emf: return "EMF";
-    default: return {};
+    case TWPPictureFormat::Dib:
+      return "BMP";
+    case TWPPictureFormat::Wmf:
+      return "WMF";
+    case TWPPictureFormat::Emf:
+      return "EMF";
+    default:
+      return {};
   }
 }
 
@@ -93,7 +93,9 @@ bool IsNetworkName(std::string_view name) {
   return name.find("://") != std::string_view::npos;
 }
 
-void TWPPicture::Clear() { *this = TWPPicture(); }
+void TWPPicture::Clear() {
+  *this = TWPPicture();
+}
 
 void TWPPicture::SetBytes(TWPBytes bytes) {
   Clear();
@@ -172,7 +174,10 @@ static bool BitsFollowHeaders(const TWPBytes& b) {
     const uint32_t compression = Le32(&b[14 + 16]);
     const uint64_t used = Le32(&b[14 + 32]);
     const uint64_t colors = used ? used : (bpp <= 8 ? uint64_t{1} << bpp : 0);
-    const uint64_t masks = headerSize == 40 ? (compression == 3 ? 12 : compression == 6 ? 16 : 0) : 0;
+    const uint64_t masks = headerSize == 40 ? (compression == 3   ? 12
+                                               : compression == 6 ? 16
+                                                                  : 0)
+                                            : 0;
     expected = 14 + uint64_t{headerSize} + masks + colors * 4;
   } else {
     return false;
@@ -230,7 +235,7 @@ std::string TWPOImageObject::DataTypeName() const {
 
 bool TWPOImageObject::LoadData(std::string_view dataType, TWPByteSpan data, std::string* error) {
   static constexpr std::string_view kTypes[] = {"BMP", "WMF", "EMF", "PNG", "GIF", "JPG", "JPEG"};
-  std::string t = Upper(dataType);
+  std::string t = UpperAscii(dataType);
   if (std::find(std::begin(kTypes), std::end(kTypes), t) == std::end(kTypes)) {
     if (error) *error = "pictures keep no data of type \"" + std::string(dataType) + "\"";
     return false;
@@ -322,12 +327,12 @@ std::string TWPOHorzLine::HTMLText() const {
 
 bool TWPObjectField::IsPageDependent() const {
   for (const char* n : {"PAGE", "NUMPAGES", "NEXTPAGE", "PRIORPAGE"})
-    if (EqualNoCase(FieldName, n)) return true;
+    if (SameTextAscii(FieldName, n)) return true;
   return false;
 }
 
 std::u32string TWPObjectField::BuiltInText(const TWPFieldContext& c) const {
-  const std::string name = Upper(FieldName);
+  const std::string name = UpperAscii(FieldName);
   const int64_t n = int64_t{c.PageIndex} + 1 + c.PageNumberOffset;
   const bool pageNumber = name == "PAGE" || name == "NEXTPAGE" || name == "PRIORPAGE";
   if (pageNumber && c.Measuring) {
@@ -374,7 +379,9 @@ std::u32string TWPTagField::FieldText(const TWPFieldContext&) const {
   return Enclosed(U" ", Utf8ToU32(Tag), U" ");
 }
 
-std::u32string TWPTagField::OutputText(const TWPFieldContext&) const { return Utf8ToU32(Code); }
+std::u32string TWPTagField::OutputText(const TWPFieldContext&) const {
+  return Utf8ToU32(Code);
+}
 
 void TWPTagField::SaveProperties(TWPPropertyWriter& out) const {
   TWPObjectField::SaveProperties(out);

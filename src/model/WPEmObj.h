@@ -180,7 +180,8 @@ class TWPTagField : public TWPObjectField {
   std::string_view ClassName() const override { return "TWPTagField"; }
   std::string Code;
   std::string Tag;
-  TWPObjectFieldFrameOpts BoxOpt = wpfoCornersLeft | wpfoCornersRight | wpfoBackColor | wpfoFrameColor;
+  TWPObjectFieldFrameOpts BoxOpt =
+      wpfoCornersLeft | wpfoCornersRight | wpfoBackColor | wpfoFrameColor;
   TColor FrameBackColor = clBtnFace;
   TColor FrameColor = 0;  // black
 

@@ -3,22 +3,14 @@
 
 #include <algorithm>
 
+#include "model/WPObj.h"
+
 namespace lumaro {
-namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-           return up(x) == up(y);
-         });
-}
-
-}  // namespace
 
 bool IsDocumentInformationName(std::string_view name) {
   for (const char* n : {"Title", "Subject", "Author", "Keywords", "Operator", "DocComm", "Manager",
                         "Company", "Category", "HLinkBase"})
-    if (EqualNoCase(name, n)) return true;
+    if (SameTextAscii(name, n)) return true;
   return false;
 }
 
@@ -33,7 +25,9 @@ std::string TWPRTFExtraDataItem::DisplayName() const {
   return Name + " <empty>";
 }
 
-bool TWPRTFExtraDataItem::IsDocumentInformation() const { return IsDocumentInformationName(Name); }
+bool TWPRTFExtraDataItem::IsDocumentInformation() const {
+  return IsDocumentInformationName(Name);
+}
 
 TWPRTFExtraDataItem* TWPRTFExtraDataCollection::Add(std::string_view name) {
   items_.push_back(std::make_unique<TWPRTFExtraDataItem>());
@@ -47,13 +41,13 @@ void TWPRTFExtraDataCollection::Delete(int32_t index) {
 
 TWPRTFExtraDataItem* TWPRTFExtraDataCollection::Find(std::string_view name) const {
   for (const auto& i : items_)
-    if (EqualNoCase(i->Name, name)) return i.get();
+    if (SameTextAscii(i->Name, name)) return i.get();
   return nullptr;
 }
 
 TWPRTFExtraDataItem* TWPRTFExtraDataCollection::FindText(std::string_view name) const {
   for (const auto& i : items_)
-    if (i->Mode == 0 && EqualNoCase(i->Name, name)) return i.get();
+    if (i->Mode == 0 && SameTextAscii(i->Name, name)) return i.get();
   return nullptr;
 }
 

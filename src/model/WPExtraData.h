@@ -23,9 +23,9 @@ inline constexpr TWPRTFExtraDataOptions wpxInvisible = 1u << 4;
 class TWPRTFExtraDataItem {
  public:
   std::string Name;
-  std::string Text;               // the text value (UTF-8)
-  std::vector<uint8_t> Data;      // the binary value
-  uint8_t Mode = 0;               // 0 text value, 1 binary value
+  std::string Text;           // the text value (UTF-8)
+  std::vector<uint8_t> Data;  // the binary value
+  uint8_t Mode = 0;           // 0 text value, 1 binary value
   TWPRTFExtraSubType SubType = wpxDefault;
   TWPRTFExtraDataOptions Options = wpxSaveToRTF | wpxLoadFromRTF;
 

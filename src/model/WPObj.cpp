@@ -11,24 +11,6 @@
 namespace lumaro {
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-
 void PutLe16(TWPBytes& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
@@ -41,7 +23,8 @@ void PutLe32(TWPBytes& out, uint32_t v) {
 bool IsIdentifier(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -90,6 +73,17 @@ std::string_view AsText(TWPByteSpan b) {
 std::atomic<int32_t> gScreenPpi{96};
 
 }  // namespace
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -146,7 +140,9 @@ int32_t ScreenPixelsPerInch() {
   int32_t v = gScreenPpi.load();
   return v > 0 ? v : 96;
 }
-void SetScreenPixelsPerInch(int32_t ppi) { gScreenPpi.store(ppi); }
+void SetScreenPixelsPerInch(int32_t ppi) {
+  gScreenPpi.store(ppi);
+}
 
 void TWPObject::SetUsePageWidth(bool on) {
   if (usePageWidth_ == on) return;
@@ -227,23 +223,38 @@ void TWPObject::SaveProperties(TWPPropertyWriter& out) const {
 bool TWPObject::LoadProperty(std::string_view name, const TWPPropertyValue& v) {
   using K = TWPPropertyValue::Kind;
   auto is = [&](const char* n, K kind) { return name == n && v.Type == kind; };
-  if (is("UsePageWidth", K::Bool)) usePageWidth_ = v.Int != 0;
-  else if (is("WidthTW", K::Int)) width_ = std::max<int32_t>(0, v.Int);
-  else if (is("HeightTW", K::Int)) height_ = std::max<int32_t>(0, v.Int);
-  else if (is("WidthSet", K::Bool)) widthSet_ = v.Int != 0;
-  else if (is("HeightSet", K::Bool)) heightSet_ = v.Int != 0;
-  else if (is("ObjName", K::String)) ObjName = v.Bytes;
-  else if (is("ObjTag", K::Int)) ObjTag = v.Int;
+  if (is("UsePageWidth", K::Bool))
+    usePageWidth_ = v.Int != 0;
+  else if (is("WidthTW", K::Int))
+    width_ = std::max<int32_t>(0, v.Int);
+  else if (is("HeightTW", K::Int))
+    height_ = std::max<int32_t>(0, v.Int);
+  else if (is("WidthSet", K::Bool))
+    widthSet_ = v.Int != 0;
+  else if (is("HeightSet", K::Bool))
+    heightSet_ = v.Int != 0;
+  else if (is("ObjName", K::String))
+    ObjName = v.Bytes;
+  else if (is("ObjTag", K::Int))
+    ObjTag = v.Int;
   else if (is("WriteRTFMode", K::Int) && v.Int >= wobOnlyStandard && v.Int <= wobBoth)
     WriteRTFMode = static_cast<TWPObjectWriteRTFMode>(v.Int);
-  else if (is("StreamName", K::String)) StreamName = v.Bytes;
-  else if (is("Extra", K::String)) Extra = v.Bytes;
-  else if (is("FontName", K::String)) FontName = v.Bytes;
-  else if (is("FontSize", K::Int) && v.Int >= 0 && v.Int <= 255) FontSize = v.Int;
-  else if (is("Color", K::Int)) Color = static_cast<TColor>(v.Int);
-  else if (is("Transparent", K::Bool)) Transparent = v.Int != 0;
-  else if (is("Text", K::String)) SetText(v.Bytes);
-  else return false;
+  else if (is("StreamName", K::String))
+    StreamName = v.Bytes;
+  else if (is("Extra", K::String))
+    Extra = v.Bytes;
+  else if (is("FontName", K::String))
+    FontName = v.Bytes;
+  else if (is("FontSize", K::Int) && v.Int >= 0 && v.Int <= 255)
+    FontSize = v.Int;
+  else if (is("Color", K::Int))
+    Color = static_cast<TColor>(v.Int);
+  else if (is("Transparent", K::Bool))
+    Transparent = v.Int != 0;
+  else if (is("Text", K::String))
+    SetText(v.Bytes);
+  else
+    return false;
   return true;
 }
 
@@ -383,7 +394,7 @@ TWPObjectClassRegistry& TWPObjectClassRegistry::Instance() {
 const TWPObjectClassRegistry::ClassEntry* TWPObjectClassRegistry::FindClass(
     std::string_view name) const {
   for (const auto& e : classes_)
-    if (EqualNoCase(e.Name, name)) return &e;
+    if (SameTextAscii(e.Name, name)) return &e;
   return nullptr;
 }
 
@@ -407,7 +418,7 @@ std::unique_ptr<TWPObject> TWPObjectClassRegistry::Create(std::string_view class
 bool TWPObjectClassRegistry::RegisterExtension(std::string_view extension,
                                                std::string_view className) {
   if (extension.empty() || className.empty()) return false;
-  std::string ext = Upper(extension);
+  std::string ext = UpperAscii(extension);
   if (ext[0] != '.') ext.insert(ext.begin(), '.');
   for (const auto& e : extensions_)
     if (e.Extension == ext) return false;
@@ -417,7 +428,7 @@ bool TWPObjectClassRegistry::RegisterExtension(std::string_view extension,
 
 std::string TWPObjectClassRegistry::ClassForExtension(std::string_view extension) const {
   if (extension.empty()) return {};
-  std::string ext = Upper(extension);
+  std::string ext = UpperAscii(extension);
   if (ext[0] != '.') ext.insert(ext.begin(), '.');
   for (const auto& e : extensions_)
     if (e.Extension == ext) return e.ClassName;

@@ -22,6 +22,11 @@ class TWPRTFText;
 class TTextObj;
 class TParagraph;
 
+// Names of classes, extensions, objects and variables compare ignoring the case of
+// ASCII letters.
+bool SameTextAscii(std::string_view a, std::string_view b);
+std::string UpperAscii(std::string_view s);
+
 // The system colour of window backgrounds (objects without a picture fill with it).
 inline constexpr TColor clWindow = 0x80000005;
 

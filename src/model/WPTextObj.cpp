@@ -11,13 +11,6 @@
 namespace lumaro {
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-           return up(x) == up(y);
-         });
-}
-
 // Bits that give Tag another meaning or would make a marker part of a run it
 // does not belong to.
 constexpr WrtStyle kForeignBits =
@@ -125,7 +118,7 @@ TTextObj* TWPObjReferenceList::FindForObject(const TWPObject* object) const {
 TTextObj* TWPObjReferenceList::FindByName(std::string_view name) const {
   for (int32_t i = 0; i < Count(); ++i) {
     auto* ref = static_cast<TTextObj*>(Item(i));
-    if (ref->Obj && EqualNoCase(ref->Obj->ObjName, name)) return ref;
+    if (ref->Obj && SameTextAscii(ref->Obj->ObjName, name)) return ref;
   }
   return nullptr;
 }

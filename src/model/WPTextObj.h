@@ -173,7 +173,7 @@ struct TWPSpan {
   const TParagraph* StartPar = nullptr;
   int32_t Start = 0;  // offset of the start marker
   const TParagraph* EndPar = nullptr;
-  int32_t End = 0;    // offset of the end marker
+  int32_t End = 0;  // offset of the end marker
 };
 
 // Puts span markers for reference `id` around from..to (to after from; both in

@@ -28,7 +28,9 @@ TWPImage Checker(int w, int h) {
   return img;
 }
 
-TWPBytes JpegBytes(int w = 48, int h = 24) { return EncodeJpeg(Checker(w, h)).Value(); }
+TWPBytes JpegBytes(int w = 48, int h = 24) {
+  return EncodeJpeg(Checker(w, h)).Value();
+}
 
 // A placeable WMF of 2 x 1 inches (1440 x 720 twips) with nothing drawn.
 TWPBytes PlaceableWmf() {
@@ -168,10 +170,23 @@ TEST(StoredObject, UnknownPropertiesAreSkippedAndUnknownDataIsKept) {
   TWPBytes rec = RecordBuilder()
                      .Header("TWPObjectField")
                      .U16(3)
-                     .U8(9).Str("FieldName").U8(3).U32(4).Str("PAGE")
-                     .U8(6).Str("Future").U8(1).U32(7)
-                     .U8(6).Str("ObjTag").U8(3).U32(1).Str("x")  // wrong type: skipped
-                     .Str("XYZ").U8(0).Str("opaque")
+                     .U8(9)
+                     .Str("FieldName")
+                     .U8(3)
+                     .U32(4)
+                     .Str("PAGE")
+                     .U8(6)
+                     .Str("Future")
+                     .U8(1)
+                     .U32(7)
+                     .U8(6)
+                     .Str("ObjTag")
+                     .U8(3)
+                     .U32(1)
+                     .Str("x")  // wrong type: skipped
+                     .Str("XYZ")
+                     .U8(0)
+                     .Str("opaque")
                      .b;
   auto r = ReadStoredObject(rec);
   ASSERT_TRUE(r.Ok()) << r.Error;
@@ -201,17 +216,32 @@ TEST(StoredObject, DamagedRecordsAreRejectedWithAReason) {
   } cases[] = {
       {"wrong magic", RecordBuilder().U16(3600).U16(2).Str("A").U8(0).b},
       {"name length 1", RecordBuilder().U16(kStoredObjectMagic).U16(1).U8(0).b},
-      {"name length 100", RecordBuilder().U16(kStoredObjectMagic).U16(100).Str(std::string(99, 'A')).U8(0).b},
-      {"unterminated name", RecordBuilder().U16(kStoredObjectMagic).U16(3).Str("TWP").U16(0).U32(0).b},
+      {"name length 100",
+       RecordBuilder().U16(kStoredObjectMagic).U16(100).Str(std::string(99, 'A')).U8(0).b},
+      {"unterminated name",
+       RecordBuilder().U16(kStoredObjectMagic).U16(3).Str("TWP").U16(0).U32(0).b},
       {"unregistered class", RecordBuilder().Header("TWPOEvil").U16(0).U32(0).b},
       {"class name with a path", RecordBuilder().Header("../TWPObject").U16(0).U32(0).b},
       {"too many properties", RecordBuilder().Header("TWPObject").U16(60000).b},
-      {"string past the end", RecordBuilder().Header("TWPObject").U16(1).U8(4).Str("Text").U8(3).U32(0x7FFFFFFF).Str("ab").b},
-      {"empty property name", RecordBuilder().Header("TWPObject").U16(1).U8(0).U8(1).U32(0).U32(0).b},
-      {"bad boolean", RecordBuilder().Header("TWPObject").U16(1).U8(1).Str("X").U8(2).U8(7).U32(0).b},
-      {"unknown value kind", RecordBuilder().Header("TWPObject").U16(1).U8(1).Str("X").U8(9).U32(0).b},
-      {"data type with junk after its zero", RecordBuilder().Header("TWPObject").U16(0).Str("A").U8(0).Str("B").U8(0).b},
-      {"data without a data type", RecordBuilder().Header("TWPObject").U16(0).U32(0).Str("stray").b},
+      {"string past the end", RecordBuilder()
+                                  .Header("TWPObject")
+                                  .U16(1)
+                                  .U8(4)
+                                  .Str("Text")
+                                  .U8(3)
+                                  .U32(0x7FFFFFFF)
+                                  .Str("ab")
+                                  .b},
+      {"empty property name",
+       RecordBuilder().Header("TWPObject").U16(1).U8(0).U8(1).U32(0).U32(0).b},
+      {"bad boolean",
+       RecordBuilder().Header("TWPObject").U16(1).U8(1).Str("X").U8(2).U8(7).U32(0).b},
+      {"unknown value kind",
+       RecordBuilder().Header("TWPObject").U16(1).U8(1).Str("X").U8(9).U32(0).b},
+      {"data type with junk after its zero",
+       RecordBuilder().Header("TWPObject").U16(0).Str("A").U8(0).Str("B").U8(0).b},
+      {"data without a data type",
+       RecordBuilder().Header("TWPObject").U16(0).U32(0).Str("stray").b},
   };
   for (const auto& c : cases) {
     auto r = ReadStoredObject(c.record);
@@ -228,9 +258,9 @@ TEST(ObjectRegistry, ExtensionsChooseClassesIgnoringCase) {
   struct {
     const char* ext;
     const char* cls;
-  } table[] = {{".BMP", "TWPOImage"},   {".wmf", "TWPOImage"},      {".Emf", "TWPOImage"},
-               {".png", "TWPOImage"},   {".gif", "TWPOGifImage"},   {".jpeg", "TWPOJpgImage"},
-               {"JPG", "TWPOJpgImage"}, {".txt", "TWPOMemo"},       {".doc", ""}};
+  } table[] = {{".BMP", "TWPOImage"},   {".wmf", "TWPOImage"},    {".Emf", "TWPOImage"},
+               {".png", "TWPOImage"},   {".gif", "TWPOGifImage"}, {".jpeg", "TWPOJpgImage"},
+               {"JPG", "TWPOJpgImage"}, {".txt", "TWPOMemo"},     {".doc", ""}};
   for (const auto& row : table) EXPECT_EQ(reg.ClassForExtension(row.ext), row.cls) << row.ext;
   EXPECT_TRUE(reg.IsRegistered("twpoimage"));
   EXPECT_FALSE(reg.Register("TWPOImage", [] { return std::make_unique<TWPObject>(); }));
@@ -326,11 +356,11 @@ TEST(Fields, PageFieldsFollowThePageContext) {
     bool measuring;
     const char32_t* text;
   } table[] = {
-      {"PAGE", 0, 12, false, U"1"},       {"PAGE", 0, 12, true, U"99"},
-      {"page", 4, 12, false, U"5"},       {"NEXTPAGE", 0, 12, false, U"2"},
-      {"NEXTPAGE", 0, 5, true, U"9"},     {"PRIORPAGE", 0, 12, false, U" "},
-      {"PRIORPAGE", 2, 12, false, U"2"},  {"NUMPAGES", 0, 12, false, U"12"},
-      {"NUMPAGES", 0, 12, true, U"12"},   {"UNKNOWN", 0, 1, false, U"<UNKNOWN>"},
+      {"PAGE", 0, 12, false, U"1"},      {"PAGE", 0, 12, true, U"99"},
+      {"page", 4, 12, false, U"5"},      {"NEXTPAGE", 0, 12, false, U"2"},
+      {"NEXTPAGE", 0, 5, true, U"9"},    {"PRIORPAGE", 0, 12, false, U" "},
+      {"PRIORPAGE", 2, 12, false, U"2"}, {"NUMPAGES", 0, 12, false, U"12"},
+      {"NUMPAGES", 0, 12, true, U"12"},  {"UNKNOWN", 0, 1, false, U"<UNKNOWN>"},
   };
   for (const auto& row : table) {
     TWPObjectField f;

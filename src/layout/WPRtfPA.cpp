@@ -1,0 +1,223 @@
+// The layout layer of the engine: lazy formatting, pagination, page queries and
+// painting entry points.
+#include "layout/WPRtfPA.h"
+
+#include <algorithm>
+
+#include "platform/WPFreeTypeMeasurer.h"
+
+namespace lumaro {
+
+TWPRTFTextPaint::TWPRTFTextPaint(IWPMeasurer* measurer) {
+  if (!measurer) {
+    ownMeasurer_ = std::make_unique<TWPFreeTypeMeasurer>(1440, 1440);
+    measurer = ownMeasurer_.get();
+  }
+  measurer_ = measurer;
+  cache_ = std::make_unique<TWPMetricsCache>(*measurer_, Header());
+  formatter_ = std::make_unique<TWPLineFormatter>(*this, *cache_, settings_);
+  paginator_ = std::make_unique<TWPPaginator>(*formatter_);
+  painter_ = std::make_unique<TWPPainter>(*formatter_, *paginator_);
+}
+
+TWPRTFTextPaint::~TWPRTFTextPaint() = default;
+
+void TWPRTFTextPaint::SettingsChanged() { ReformatAll(); }
+
+void TWPRTFTextPaint::OnCleared() {
+  cache_->Reset();
+  paginated_ = false;
+}
+
+void TWPRTFTextPaint::OnLoaded() { ReformatAll(); }
+
+void TWPRTFTextPaint::MeasureParagraph(TParagraph* par) {
+  if (!par) {
+    cache_->Select(CurAttr);
+    return;
+  }
+  uint32_t last = UINT32_MAX;
+  for (int32_t i = 0; i < par->Length(); ++i) {
+    const uint32_t a = par->AttrIndex(i);
+    if (a != last) cache_->Select(a);
+    last = a;
+  }
+  cache_->Select(par->EndAttrIndex());
+}
+
+int TWPRTFTextPaint::FormatParagraph(TParagraph* par, bool compare) {
+  if (!par || busy_) return wpchNone;
+  ++formatted_;
+  return formatter_->FormatParagraph(*par, compare);
+}
+
+int TWPRTFTextPaint::ReformatAfterEdit(TParagraph* par) {
+  const int code = FormatParagraph(par, true);
+  if (code >= wpchLineHeight || (par && par->IsCell())) Paginate();
+  return code;
+}
+
+bool TWPRTFTextPaint::ComputeLineHeight(TParagraph* par, int32_t line) {
+  if (!par || line < 0 || line >= par->LineCount()) return false;
+  return formatter_->ComputeLineHeight(*par, line, par->Line(line));
+}
+
+int64_t TWPRTFTextPaint::NextTabPosition(TParagraph* par, int32_t line, int64_t x, int32_t index) {
+  if (!par) return x;
+  return formatter_->NextTabPosition(*par, line, x, index);
+}
+
+int32_t TWPRTFTextPaint::CharToX(const TParagraph* par, int32_t line, int32_t index) {
+  return par ? formatter_->CharToX(*par, line, index) : 0;
+}
+
+int32_t TWPRTFTextPaint::XToChar(const TParagraph* par, int32_t line, int32_t x) {
+  return par ? formatter_->XToChar(*par, line, x) : 0;
+}
+
+int64_t TWPRTFTextPaint::WindowHeight() const {
+  if (settings_.WindowHeight > 0) return settings_.WindowHeight;
+  return std::max(1, formatter_->ToY(Header().LayoutHeight()));
+}
+
+int32_t TWPRTFTextPaint::FirstPending() const {
+  const TWPParagraphChain& body = Body();
+  for (int32_t p = 0; p < body.Count(); ++p)
+    if (body.At(p)->Flags & pfReformat) return p;
+  return body.Count();
+}
+
+bool TWPRTFTextPaint::HasPending() const { return FirstPending() < Body().Count(); }
+
+void TWPRTFTextPaint::FormatRange(int32_t from, int64_t untilHeight) {
+  TWPParagraphChain& body = Body();
+  int64_t h = 0;
+  for (int32_t p = from; p < body.Count(); ++p) {
+    TParagraph* par = body.At(p);
+    if (par->Flags & pfReformat) {
+      formatter_->FormatParagraph(*par, false);
+      ++formatted_;
+    }
+    for (const TLine& l : par->Lines()) h += l.Height;
+    // A table row is laid out as a whole.
+    if (h >= untilHeight && !(par->IsCell() && (par->Flags & pfCellNext))) break;
+  }
+}
+
+void TWPRTFTextPaint::ReformatAll() {
+  if (busy_) return;
+  busy_ = true;
+  formatter_->UpdateGeometry();
+  for (int32_t p = 0; p < Body().Count(); ++p) Body().At(p)->Flags |= pfReformat;
+  for (int32_t i = 0; i < HeaderFooters().Count(); ++i) {
+    TWPParagraphChain& c = HeaderFooters().Item(i)->Chain();
+    for (int32_t p = 0; p < c.Count(); ++p) c.At(p)->Flags |= pfReformat;
+  }
+  FormatRange(0, 4 * WindowHeight());
+  busy_ = false;
+  Paginate();
+}
+
+void TWPRTFTextPaint::FormatPending(bool measure) {
+  if (busy_) return;
+  busy_ = true;
+  TWPParagraphChain& body = Body();
+  const int32_t first = FirstPending();
+  const int32_t waiting = body.Count() - first;
+  const bool progress = waiting > 100;
+  if (progress) Progress.Begin(waiting);
+  for (int32_t p = first; p < body.Count(); ++p) {
+    TParagraph* par = body.At(p);
+    if (!(par->Flags & pfReformat)) continue;
+    if (measure) MeasureParagraph(par);
+    formatter_->FormatParagraph(*par, false);
+    ++formatted_;
+    if (progress && (p & 255) == 0) Progress.Step(p - first);
+  }
+  if (progress) Progress.End();
+  busy_ = false;
+  Paginate();
+}
+
+void TWPRTFTextPaint::EnsureFormatted(int64_t bottom) {
+  if (!paginated_) Paginate();
+  while (!paginator_->Complete() && paginator_->DocumentHeight() < bottom && !busy_) {
+    const int32_t first = FirstPending();
+    if (first >= Body().Count()) break;
+    busy_ = true;
+    FormatRange(first, std::max<int64_t>(bottom - paginator_->DocumentHeight(), 0) + WindowHeight());
+    busy_ = false;
+    Paginate();
+  }
+}
+
+int64_t TWPRTFTextPaint::Paginate() {
+  if (busy_) return paginator_->DocumentHeight();
+  busy_ = true;
+  const int32_t end = FirstPending();
+  const int64_t height = paginator_->Paginate(Body(), end);
+  const int32_t pages = std::max<int32_t>(1, static_cast<int32_t>(paginator_->Pages().size()));
+  if (paginator_->Complete()) {
+    CachedPageCount = pages;
+  } else {
+    // An estimate from the share of the text laid out so far.
+    const int64_t done = std::max<int64_t>(1, Body().StartOf(end));
+    CachedPageCount = static_cast<int32_t>(
+        std::clamp<int64_t>(pages * Body().TotalLength() / done, pages, INT32_MAX));
+  }
+  paginated_ = true;
+  busy_ = false;
+  return height;
+}
+
+int32_t TWPRTFTextPaint::PageCount() {
+  if (HasPending() || !paginated_) FormatPending();
+  return std::max<int32_t>(1, static_cast<int32_t>(paginator_->Pages().size()));
+}
+
+int32_t TWPRTFTextPaint::KnownPageCount() const {
+  return std::max<int32_t>(1, static_cast<int32_t>(paginator_->Pages().size()));
+}
+
+const TWPPageInfo* TWPRTFTextPaint::PageInfo(int32_t page) {
+  if (page < 0) return nullptr;
+  if (!paginated_) Paginate();
+  // Lay out until the page is complete (its successor exists) or everything is.
+  while (!paginator_->Complete() &&
+         static_cast<int32_t>(paginator_->Pages().size()) <= page + 1 && !busy_) {
+    const int32_t first = FirstPending();
+    if (first >= Body().Count()) break;
+    busy_ = true;
+    FormatRange(first, 4 * WindowHeight());
+    busy_ = false;
+    Paginate();
+  }
+  const auto& pages = paginator_->Pages();
+  return page < static_cast<int32_t>(pages.size()) ? &pages[static_cast<size_t>(page)] : nullptr;
+}
+
+bool TWPRTFTextPaint::PageQuery(int32_t page, TParagraph*& par, int32_t& line) {
+  const TWPPageInfo* info = PageInfo(page);
+  if (!info) return false;
+  par = Body().At(info->FirstPar);
+  line = info->FirstLine;
+  return par != nullptr;
+}
+
+int64_t TWPRTFTextPaint::DocumentHeight() {
+  if (!paginated_) Paginate();
+  return paginator_->DocumentHeight();
+}
+
+void TWPRTFTextPaint::PaintPage(Canvas& canvas, int32_t page, const TWPPaintOptions& options) {
+  if (!PageInfo(page)) return;
+  painter_->PaintPage(canvas, page, options);
+}
+
+void TWPRTFTextPaint::PaintRect(Canvas& canvas, const TWPRect& rect, const TWPPaintOptions& options) {
+  if (busy_ || rect.IsEmpty()) return;
+  EnsureFormatted(int64_t{rect.Bottom} + WindowHeight());
+  painter_->PaintView(canvas, rect, options);
+}
+
+}  // namespace lumaro

@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <cstdlib>
 #include <unistd.h>
 
+#include "app/ConvertPng.h"
+#include "layout/WPRtfPA.h"
 #include "model/WPRtfIO.h"
 #include "platform/WPExceptions.h"
 
@@ -27,6 +31,7 @@ constexpr OutputFormat kFormats[] = {
     {"txt", ".txt", "ANSI"},
     {"rtf", ".rtf", "RTF"},
     {"html", ".html", "HTML"},
+    {"png", ".png", nullptr},  // one picture per page: NAME-N.png
 };
 
 const OutputFormat* FindFormat(const std::string& name) {
@@ -37,8 +42,8 @@ const OutputFormat* FindFormat(const std::string& name) {
 
 void Usage(std::FILE* err) {
   std::fprintf(err,
-               "usage: lumaro --convert-to FORMAT [--outdir DIR] FILE...\n"
-               "       FORMAT is one of: txt rtf html\n");
+               "usage: lumaro --convert-to FORMAT [--outdir DIR] [--dpi N] FILE...\n"
+               "       FORMAT is one of: txt rtf html png (--dpi: png resolution, 96)\n");
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -58,6 +63,7 @@ bool WantsConverter(const std::vector<std::string>& args) {
 int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
   std::string format;
   fs::path outdir = ".";
+  int dpi = 96;
   std::vector<fs::path> inputs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -74,6 +80,15 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       format = value("--convert-to");
     } else if (a == "--outdir" || a.rfind("--outdir=", 0) == 0) {
       outdir = value("--outdir");
+    } else if (a == "--dpi" || a.rfind("--dpi=", 0) == 0) {
+      const std::string v = value("--dpi");
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 10 || n > 2400) {
+        std::fprintf(err, "lumaro: --dpi needs a number from 10 to 2400\n");
+        return 2;
+      }
+      dpi = static_cast<int>(n);
     } else if (a == "--") {
       for (++i; i < args.size(); ++i) inputs.emplace_back(args[i]);
     } else if (a.size() > 1 && a[0] == '-') {
@@ -97,13 +112,14 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
     return 2;
   }
   EnsureStandardFormats();
+  const bool pictures = out->WriterFormat == nullptr;
   std::string writerClass;
-  {
+  if (!pictures) {
     TWPRTFTextIo probe;
     probe.TextSaveFormat = out->WriterFormat;
     writerClass = probe.ChooseWriterClass("");
   }
-  if (!TWPIOClassRegistry::Instance().HasWriter(writerClass)) {
+  if (!pictures && !TWPIOClassRegistry::Instance().HasWriter(writerClass)) {
     std::fprintf(err, "lumaro: the %s format cannot be written yet\n", out->Name);
     return 2;
   }
@@ -125,7 +141,10 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       ++failures;
     };
     fs::path target = outdir / in.filename();
-    target.replace_extension(out->Extension);
+    if (pictures)
+      target.replace_filename(in.stem().string() + "-1" + out->Extension);
+    else
+      target.replace_extension(out->Extension);
     if (std::any_of(inputs.begin(), inputs.end(), [&](const fs::path& p) { return SameFile(p, target); })) {
       fail("the output " + target.string() + " would overwrite an input; choose another --outdir");
       continue;
@@ -135,7 +154,13 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
         fail(fs::exists(in, ec) ? "not a regular file" : "no such file");
         continue;
       }
-      TWPRTFTextIo doc;
+      // Pictures need the layout; the text formats only the model.
+      std::unique_ptr<TWPRTFTextIo> docPtr;
+      if (pictures)
+        docPtr = std::make_unique<TWPRTFTextPaint>();
+      else
+        docPtr = std::make_unique<TWPRTFTextIo>();
+      TWPRTFTextIo& doc = *docPtr;
       const auto size = fs::file_size(in, ec);
       int lastShown = -1;
       if (!ec && size >= (8u << 20)) {
@@ -150,6 +175,12 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       if (lastShown >= 0 && tty) std::fprintf(err, "\n");
       if (r != wpioOK) {
         fail(doc.LastReadMessage.empty() ? "the file could not be read" : doc.LastReadMessage);
+        continue;
+      }
+      if (pictures) {
+        std::string why;
+        if (WritePagePngs(static_cast<TWPRTFTextPaint&>(doc), outdir, in.stem().string(), dpi, &why) == 0)
+          fail(why);
         continue;
       }
       doc.TextSaveFormat = out->WriterFormat;

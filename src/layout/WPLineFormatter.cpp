@@ -69,7 +69,8 @@ void TWPLineFormatter::UpdateGeometry() {
   cache_.SetAbsoluteFontHeight(settings_.Has(wpUseAbsoluteFontHeight));
 }
 
-int32_t TWPLineFormatter::CellPadding() const { return ToX(2 * kCellTextGap); }
+// Room between a cell's edges and its text (a little over 1/20 inch).
+int32_t TWPLineFormatter::CellPadding() const { return ToX(80); }
 
 char32_t TWPLineFormatter::DisplayChar(const TAttr& attr, char32_t c) {
   if (attr.Has(afsIsInsertpoint)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "model/WPDocumentUndo.h"
 #include "platform/WPExceptions.h"
 #include "platform/WPStrings.h"
 #include "platform/WPUnits.h"
@@ -524,12 +525,14 @@ void TWPRTFText::Clear() {
   RTFVariables.ClearForDocument();
   Insertpoints.Clear();
   ObjectRefs.Clear();
+  const bool applyingUndo = undo_ && undo_->Applying();
+  if (undo_) undo_->DocumentCleared();
   body_.Clear();
   OnCleared();
   CurAttr.Font = 0;
   CurAttr.Size = 10;
   nextParId_ = 0;
-  header_.Reset();
+  if (!applyingUndo) header_.Reset();
   header_.RichText = memoryFormat_ == fmRichText;
   header_.ClearTabs();
   auto p = CreateParagraph();

@@ -23,6 +23,8 @@
 
 namespace lumaro {
 
+class TWPDocumentUndo;
+
 // What the document tells the object that owns it (the editor control).
 class IWPDocumentOwner {
  public:
@@ -187,6 +189,10 @@ class TWPRTFText {
   // Cached page count, kept by the layout after pagination (-1 = unknown).
   int32_t CachedPageCount = -1;
 
+  // ---- undo: the stack this document records into and the recording calls
+  // of the editing primitives (WPDocumentUndo.h). Made on first use.
+  TWPDocumentUndo& UndoLink();
+
  protected:
   // Hooks for the layers above: the layout resets its font cache on Clear.
   virtual void OnCleared() {}
@@ -210,6 +216,9 @@ class TWPRTFText {
   TWPParagraphChain* lockedSavedChain_ = nullptr;
   int32_t nextParId_ = 0;
   TWPMemoryFormat memoryFormat_ = fmRichText;
+  // Last member: its records go before the rest of the document.
+  friend class TWPDocumentUndo;
+  std::unique_ptr<TWPDocumentUndo> undo_;
 };
 
 // Counts words as the word processor does: a word starts at every character

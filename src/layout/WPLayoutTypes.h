@@ -102,6 +102,21 @@ enum TWPChangeCode : int {
   wpchLineCount = 3,    // the number of lines or the paragraph's height
 };
 
+// How text flows around a positioned object (TTextObj::Wrap).
+enum TWPObjectWrap : uint8_t {
+  wpwrapAuto = 0,   // on the side with more room
+  wpwrapLeft = 1,   // the object stands left, text flows on its right
+  wpwrapRight = 2,  // the object stands right, text flows on its left
+  wpwrapNone = 3,   // text ignores the object
+};
+
+// A positioned object as the text flows around it: relative to its paragraph's
+// top and the text area's left edge, layout units.
+struct TWPFloatBox {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  uint8_t Wrap = wpwrapAuto;
+};
+
 // Line flags the layout owns, beside those of the model (bits 0, 1, 5).
 inline constexpr uint16_t lfHasObject = 1u << 2;
 inline constexpr uint16_t lfHasFloatingObject = 1u << 3;

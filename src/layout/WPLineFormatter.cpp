@@ -192,7 +192,62 @@ int32_t TWPLineFormatter::BulletWidth(const TParagraph& par) {
   return std::max(ToX(indent), Clamp32(textWidth));
 }
 
+void TWPLineFormatter::CollectFloats(const TParagraph& par, std::vector<TWPFloatBox>& out) {
+  out.clear();
+  for (int32_t i = 0; i < par.Length(); ++i) {
+    if (par.Char(i) != kObjSingle || !par.Attr(i).Has(afsIsObject)) continue;
+    TTextObj* ref = ObjectRef(par, i);
+    if (!ref || !ref->Obj || (ref->ObjType != wpotParagraph && ref->ObjType != wpotPage)) continue;
+    if (ref->Wrap == wpwrapNone) continue;
+    const int32_t w = ToX(std::max(ref->Obj->WidthTW(), 0));
+    const int32_t h = ToY(std::max(ref->Obj->HeightTW(), 0));
+    TWPFloatBox b;
+    b.Left = ToX(int64_t{par.IndentLeft} + ref->RelX);
+    b.Top = ToY(ref->RelY);
+    b.Right = b.Left + w;
+    b.Bottom = b.Top + h;
+    b.Wrap = ref->Wrap;
+    out.push_back(b);
+  }
+}
+
+void TWPLineFormatter::NarrowForFloats(const TParagraph& par, const std::vector<TWPFloatBox>& floats,
+                                       int64_t y, TWPLineBox& box) {
+  if (floats.empty() || box.NoWrap) return;
+  const int64_t h = cache_.Select(par.EndAttrIndex()).Height;
+  const int64_t gap = ToX(50);
+  int64_t left = box.LeftStart;
+  int64_t right = int64_t{box.LeftStart} + box.Available;
+  const int64_t areaWidth = int64_t{box.AreaRight} - box.AreaLeft;
+  for (const TWPFloatBox& f : floats) {
+    if (f.Bottom < y || f.Top > y + h) continue;
+    const int64_t fl = box.AreaLeft + f.Left, fr = box.AreaLeft + f.Right;
+    const bool textRight =
+        f.Wrap == wpwrapLeft || (f.Wrap == wpwrapAuto && f.Left < areaWidth - f.Right);
+    if (textRight)
+      left = std::max(left, fr + gap);
+    else
+      right = std::min(right, fl - gap);
+  }
+  box.LeftStart = Clamp32(left);
+  const int64_t avail = right - left;
+  box.Available = Clamp32(avail < 1 ? 16 : avail);
+}
+
 TWPLineBox TWPLineFormatter::LineBox(const TParagraph& par, int32_t lineIndex) {
+  TWPLineBox box = BaseLineBox(par, lineIndex);
+  bool floats = false;
+  for (const TLine& l : par.Lines()) floats |= (l.LineFlags & lfHasFloatingObject) != 0;
+  if (!floats) return box;
+  std::vector<TWPFloatBox> list;
+  CollectFloats(par, list);
+  int64_t y = 0;
+  for (int32_t i = 0; i < lineIndex && i < par.LineCount(); ++i) y += par.Line(i).Height;
+  NarrowForFloats(par, list, y, box);
+  return box;
+}
+
+TWPLineBox TWPLineFormatter::BaseLineBox(const TParagraph& par, int32_t lineIndex) {
   TWPLineBox box;
   int32_t border = 0;
   if (par.Border.Present() || par.IsCell()) border = ToX(int64_t{par.Border.Space} * 20);
@@ -239,7 +294,12 @@ int64_t TWPLineFormatter::FollowingTextWidth(const TParagraph& par, int32_t from
 
 int64_t TWPLineFormatter::NextTabPosition(const TParagraph& par, int32_t lineIndex, int64_t x,
                                           int32_t index, bool* pending) {
-  const TWPLineBox box = LineBox(par, lineIndex);
+  return NextTabPosition(par, lineIndex, LineBox(par, lineIndex), x, index, pending);
+}
+
+int64_t TWPLineFormatter::NextTabPosition(const TParagraph& par, int32_t lineIndex,
+                                          const TWPLineBox& box, int64_t x, int32_t index,
+                                          bool* pending) {
   // Stops are measured from the text area's (or cell's) left edge.
   const int64_t origin = int64_t{box.LeftStart} - box.AreaLeft;
   const int64_t ax = x + origin;
@@ -314,10 +374,13 @@ int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
   widths_.assign(static_cast<size_t>(n), 0);
   lines_.clear();
 
+  CollectFloats(par, floats_);
+  int64_t y = 0;  // top of the line being broken, from the paragraph's top
   int32_t start = 0;
   int32_t lineIndex = 0;
   while (true) {
-    const TWPLineBox box = LineBox(par, lineIndex);
+    TWPLineBox box = BaseLineBox(par, lineIndex);
+    NarrowForFloats(par, floats_, y, box);
     const int64_t avail = box.NoWrap ? kNoWrapWidth : box.Available;
     int64_t x = 0;
     int32_t lastBreak = -1;
@@ -342,7 +405,7 @@ int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
       bool tabPending = false;
       if (c == U'\t') {
         w = centredOrRight ? SpaceWidth(par, i)
-                           : NextTabPosition(par, lineIndex, x, i, &tabPending) - x;
+                           : NextTabPosition(par, lineIndex, box, x, i, &tabPending) - x;
       } else if (c == U'\u00A0') {
         w = SpaceWidth(par, i);
       } else {
@@ -372,6 +435,10 @@ int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
     TLine line;
     line.Start = start;
     line.Len = end - start;
+    if (!floats_.empty()) {
+      ComputeHeight(par, lineIndex, false, line);
+      y += line.Height;
+    }
     lines_.push_back(line);
     start = end;
     ++lineIndex;
@@ -387,6 +454,7 @@ int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
   }
 
   // Object bookkeeping: where each object character stands now.
+  bool hasFloats = false;
   for (size_t li = 0; li < lines_.size(); ++li) {
     TLine& line = lines_[li];
     for (int32_t i = line.Start; i < line.End(); ++i) {
@@ -397,21 +465,29 @@ int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
         ref->Line = static_cast<int32_t>(li);
         ref->Position = i;
         line.LineFlags |= lfHasObject;
-        if (ref->ObjType == wpotParagraph || ref->ObjType == wpotPage)
+        if (ref->ObjType == wpotParagraph || ref->ObjType == wpotPage) {
           line.LineFlags |= lfHasFloatingObject;
+          hasFloats = true;
+        }
       }
     }
   }
 
   // Heights, justification and tops.
   const std::vector<TLine> old = compare ? par.Lines() : std::vector<TLine>{};
-  int32_t y = top;
+  int64_t lineTop = top;
+  int64_t inPar = 0;
+  if (!hasFloats) floats_.clear();
   for (size_t li = 0; li < lines_.size(); ++li) {
     TLine& line = lines_[li];
-    ComputeLineHeight(par, static_cast<int32_t>(li), line);
-    Justify(par, li + 1 == lines_.size(), LineBox(par, static_cast<int32_t>(li)), line, widths_);
-    line.Top = y;
-    y += line.Height;
+    const bool last = li + 1 == lines_.size();
+    ComputeHeight(par, static_cast<int32_t>(li), last, line);
+    TWPLineBox box = BaseLineBox(par, static_cast<int32_t>(li));
+    NarrowForFloats(par, floats_, inPar, box);
+    Justify(par, last, box, line, widths_);
+    line.Top = Clamp32(lineTop);
+    lineTop += line.Height;
+    inPar += line.Height;
   }
 
   int code = wpchLineCount;
@@ -483,9 +559,12 @@ void TWPLineFormatter::Justify(const TParagraph& par, bool lastLine, const TWPLi
 }
 
 bool TWPLineFormatter::ComputeLineHeight(const TParagraph& par, int32_t index, TLine& line) {
+  return ComputeHeight(par, index, index + 1 >= par.LineCount(), line);
+}
+
+bool TWPLineFormatter::ComputeHeight(const TParagraph& par, int32_t index, bool last, TLine& line) {
   const int32_t oldHeight = line.Height;
   int64_t h = 0, b = 0;
-  const bool last = index + 1 >= par.LineCount() || line.End() >= par.Length();
   if (par.Flags & (pfHidden | pfOutlineHidden)) {
     line.Height = line.Base = 0;
     return oldHeight != 0;
@@ -579,7 +658,8 @@ TWPLineGeometry TWPLineFormatter::LineAdvances(const TParagraph& par, int32_t li
     if (m.Hidden || c == U'\n') continue;
     int64_t w;
     if (c == U'\t')
-      w = centredOrRight ? SpaceWidth(par, i) : NextTabPosition(par, lineIndex, x, i) - x;
+      w = centredOrRight ? SpaceWidth(par, i)
+                         : NextTabPosition(par, lineIndex, g.Box, x, i, nullptr) - x;
     else if (c == U'\u00A0')
       w = SpaceWidth(par, i);
     else

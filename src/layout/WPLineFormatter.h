@@ -57,13 +57,19 @@ class TWPLineFormatter {
   // Sets height and base of line `index`; true when the height changed.
   bool ComputeLineHeight(const TParagraph& par, int32_t index, TLine& line);
 
-  // The horizontal frame of line `lineIndex` of `par`.
+  // The horizontal frame of line `lineIndex` of `par`, narrowed by positioned
+  // objects anchored in the paragraph.
   TWPLineBox LineBox(const TParagraph& par, int32_t lineIndex);
+  // The positioned objects anchored in `par` that text flows around.
+  void CollectFloats(const TParagraph& par, std::vector<TWPFloatBox>& out);
   // The end of the tab at paragraph offset `index` that starts at `x` (line
   // coordinates: 0 is the line's left start). Sets `pending` for right and
   // decimal stops.
   int64_t NextTabPosition(const TParagraph& par, int32_t lineIndex, int64_t x, int32_t index,
                           bool* pending = nullptr);
+  // The same with the line's frame already known.
+  int64_t NextTabPosition(const TParagraph& par, int32_t lineIndex, const TWPLineBox& box,
+                          int64_t x, int32_t index, bool* pending);
 
   // The advance of every character of a formatted line (tabs at their widths,
   // stretched spaces, hidden characters 0) and its geometry.
@@ -96,6 +102,12 @@ class TWPLineFormatter {
   void Justify(const TParagraph& par, bool lastLine, const TWPLineBox& box, TLine& line,
                const std::vector<int32_t>& widths);
   int32_t BulletWidth(const TParagraph& par);
+  TWPLineBox BaseLineBox(const TParagraph& par, int32_t lineIndex);
+  // Narrows `box` for a line from `y` (from the paragraph's top) that is tested
+  // with the height of the paragraph's own font.
+  void NarrowForFloats(const TParagraph& par, const std::vector<TWPFloatBox>& floats, int64_t y,
+                       TWPLineBox& box);
+  bool ComputeHeight(const TParagraph& par, int32_t index, bool last, TLine& line);
 
   TWPRTFText& doc_;
   TWPMetricsCache& cache_;
@@ -104,6 +116,7 @@ class TWPLineFormatter {
   WrtStyle hiddenMask_ = afsDelete | afsHidden;
   std::vector<int32_t> widths_;  // scratch: advances of the paragraph being formatted
   std::vector<TLine> lines_;     // scratch
+  std::vector<TWPFloatBox> floats_;  // scratch
 };
 
 }  // namespace lumaro

@@ -27,8 +27,6 @@ TWPColor Shade(TWPColor c, int percent) {
   return TWPColor::Rgb(ch(c.R), ch(c.G), ch(c.B));
 }
 
-bool Same(const TWPColor& a, const TWPColor& b) { return a == b; }
-
 }  // namespace
 
 TWPColor TWPPainter::ColorOf(int index) const {
@@ -176,7 +174,17 @@ void TWPPainter::PaintObject(Canvas& canvas, TParagraph& par, int32_t pos, int32
     return;
   }
   const TWPCharMetrics m = f_.MeasureChar(par, pos);
-  const TWPRect r{x, baseline - m.Height, x + width, baseline};
+  TWPRect r{x, baseline - m.Height, x + width, baseline};
+  if (ref->ObjType == wpotParagraph || ref->ObjType == wpotPage) {
+    // A positioned object stands at its place beside the text, measured from its
+    // paragraph's top and left indent; the character is only its anchor.
+    const int32_t li = par.LineOfOffset(pos);
+    const int64_t parTop = where.Y - (par.Line(li).Top - par.Line(0).Top);
+    const TWPLineBox box = f_.LineBox(par, 0);
+    const int32_t left = where.X + box.AreaLeft + f_.ToX(int64_t{par.IndentLeft} + ref->RelX);
+    const int32_t top = Clamp32(parTop + f_.ToY(ref->RelY));
+    r = TWPRect::FromSize(left, top, f_.ToX(std::max(obj.WidthTW(), 0)), f_.ToY(std::max(obj.HeightTW(), 0)));
+  }
   ref->DrawX = r.Left;
   ref->DrawY = r.Top;
   ref->DrawW = r.Width();
@@ -426,8 +434,8 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
                  (c == U'\u00A0' && settings.Has(wpShowHardSPC))) {
         const TWPMetricsSlot& s = f_.Cache().Select(par.AttrIndex(line.Start + i));
         const int32_t d = std::max(1, f_.ToX(15));
-        const int32_t sw = std::min(x2 - x1, f_.Cache().Width(s, U' '));
-        const int32_t cx = x1 + (x2 - x1) / 2 - (x2 - x1 > sw ? 0 : 0);
+        // In the middle of the space (a stretched space keeps its dot centred).
+        const int32_t cx = x1 + (x2 - x1) / 2;
         const int32_t cy = baseline - s.Metrics.Ascent / 2;
         canvas.FillRect({cx - d, cy - d, cx + d, cy + d}, markPen.Color);
       }

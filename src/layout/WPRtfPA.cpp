@@ -154,6 +154,10 @@ void TWPRTFTextPaint::EnsureFormatted(int64_t bottom) {
 int64_t TWPRTFTextPaint::Paginate() {
   if (busy_) return paginator_->DocumentHeight();
   busy_ = true;
+  // The header and footer choice asks for the page count; until a pass has
+  // counted, the last count (or one page) stands in for it so that the choice
+  // does not count lines once per page.
+  if (CachedPageCount < 0) CachedPageCount = KnownPageCount();
   const int32_t end = FirstPending();
   const int64_t height = paginator_->Paginate(Body(), end);
   const int32_t pages = std::max<int32_t>(1, static_cast<int32_t>(paginator_->Pages().size()));

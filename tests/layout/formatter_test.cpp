@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LayoutTestDoc.h"
+#include "model/WPTextObj.h"
 
 namespace lumaro {
 namespace {
@@ -280,6 +281,40 @@ TEST(Measuring, OneMeasurementPerDistinctFont) {
   EXPECT_EQ(d.measurer.MetricsCalls(), 6);
   // One run of the first 256 code points per font, none per character or line.
   EXPECT_EQ(d.measurer.WidthCalls(), 6 * 256);
+}
+
+}  // namespace
+}  // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+TEST(PositionedObjects, TextFlowsBesideThemWhileTheyOverlapTheLine) {
+  test::LayoutDoc d(3000);
+  TParagraph* p = d.Add(U"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm");
+  auto obj = std::make_shared<TWPObject>();
+  obj->SetWidthTW(1000);
+  obj->SetHeightTW(300);  // overlaps the first two lines (0..200, 200..400)
+  const int32_t id = InsertObject(*d.doc, p, 0, obj);
+  ASSERT_GT(id, 0);
+  TTextObj* ref = d.doc->ObjectRefs.Ref(id);
+  ref->ObjType = wpotParagraph;
+  ref->RelX = 0;  // at the left: more room on its right, text flows there
+  d.Layout();
+  // Anchor (width 1) then the text from x = 1000 + 50.
+  EXPECT_EQ(d.doc->CharToX(p, 0, 1), 1051);
+  EXPECT_EQ(d.doc->CharToX(p, 1, 0), 1050);
+  EXPECT_EQ(d.doc->CharToX(p, 2, 0), 0);
+  // With no-wrap the text ignores it.
+  ref->Wrap = wpwrapNone;
+  d.Layout();
+  EXPECT_EQ(d.doc->CharToX(p, 1, 0), 0);
+  // At the right: lines end before it.
+  ref->Wrap = wpwrapAuto;
+  ref->RelX = 2000;
+  d.Layout();
+  EXPECT_LE(d.doc->CharToX(p, 0, p->Line(0).Len), 1950 + 100);
+  EXPECT_EQ(d.doc->Formatter().LineBox(*p, 0).Available, 1950);
 }
 
 }  // namespace

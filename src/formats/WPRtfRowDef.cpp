@@ -1,0 +1,53 @@
+// Table row definitions of the RTF reader.
+#include "formats/WPRtfRowDef.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace lumaro {
+
+void TWPRtfRowDef::Clear() {
+  cells_.clear();
+  pending_ = TWPRtfCellDef{};
+  mergeNext_ = false;
+  largest_ = 0;
+  Left = Gap = 0;
+  Alignment = 0;
+}
+
+bool TWPRtfRowDef::AddEdge(int64_t edge) {
+  const int32_t e = static_cast<int32_t>(std::clamp<int64_t>(edge, 0, INT32_MAX / 2));
+  if (mergeNext_ && !cells_.empty()) {
+    // The merged cell's width goes to the cell before it.
+    cells_.back().Edge = std::max(cells_.back().Edge, e);
+    largest_ = std::max(largest_, e);
+    pending_ = TWPRtfCellDef{};
+    mergeNext_ = false;
+    return true;
+  }
+  mergeNext_ = false;
+  if (CellCount() >= kMaxCells) {
+    pending_ = TWPRtfCellDef{};
+    return false;
+  }
+  pending_.Edge = e;
+  cells_.push_back(pending_);
+  pending_ = TWPRtfCellDef{};
+  largest_ = std::max(largest_, e);
+  return true;
+}
+
+int32_t TWPRtfRowDef::Share(int32_t index, int32_t used, int64_t width) const {
+  const TWPRtfCellDef* c = Cell(index);
+  if (!c || c->Edge == 0) return 10;
+  const int64_t span = width > 0 ? width : static_cast<int64_t>(largest_) - Left;
+  if (span <= 0) return 10;
+  const int64_t rel = std::max<int64_t>(0, static_cast<int64_t>(c->Edge) - Left);
+  // Rounded to the nearest integer, halves away from zero. A cell that reaches
+  // beyond the row keeps its own width.
+  const int64_t share = (rel * 255 * 2 + span) / (span * 2);
+  return static_cast<int32_t>(std::clamp<int64_t>(share - used, 1, 255));
+}
+
+}  // namespace lumaro

@@ -1,0 +1,61 @@
+// A table row as RTF defines it (\trowd ... \cellx): cell right edges, the row's
+// left edge and alignment, and per cell its borders, shading and vertical
+// alignment; and the conversion of edges into the model's 255ths of the table
+// width.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/WPParagraph.h"
+
+namespace lumaro {
+
+struct TWPRtfCellDef {
+  int32_t Edge = 0;  // right edge, twips from the row's reference
+  TWPBorder Border;
+  uint8_t ShadingColor = 0;
+  uint8_t Shading = 0;  // percent
+  bool ShadingGiven = false;
+  bool ShadingColorGiven = false;
+  uint8_t VertAlign = 0;  // 0 top, 1 centre, 2 bottom
+};
+
+class TWPRtfRowDef {
+ public:
+  // Cell edges beyond this are dropped.
+  static constexpr int kMaxCells = 101;
+
+  void Clear();
+  // \cellx: appends the definition collected so far with this right edge
+  // (negative gives 0). False when the row is full.
+  bool AddEdge(int64_t edge);
+  // \clmrg: the definition being collected joins the previous cell.
+  void MergeNext() { mergeNext_ = true; }
+  // The definition being collected (borders, shading before its \cellx).
+  TWPRtfCellDef& Pending() { return pending_; }
+
+  int32_t CellCount() const { return static_cast<int32_t>(cells_.size()); }
+  const TWPRtfCellDef* Cell(int32_t i) const {
+    return i >= 0 && i < CellCount() ? &cells_[static_cast<size_t>(i)] : nullptr;
+  }
+  int32_t Left = 0;       // \trleft
+  int32_t Gap = 0;        // \trgaph
+  uint8_t Alignment = 0;  // 0 left, 1 centre, 2 right
+  int32_t LargestEdge() const { return largest_; }
+
+  // The width share (255ths) of cell `index` given the share already used by
+  // the cells before it in this row: 255 x (edge - left) / (width), rounded,
+  // minus `used`, 1..255. `width` <= 0 measures against the largest edge.
+  // A cell beyond the defined edges, or whose edge is 0, gets 10.
+  int32_t Share(int32_t index, int32_t used, int64_t width) const;
+
+ private:
+  std::vector<TWPRtfCellDef> cells_;
+  TWPRtfCellDef pending_;
+  bool mergeNext_ = false;
+  int32_t largest_ = 0;
+};
+
+}  // namespace lumaro

@@ -1,0 +1,1529 @@
+// The RTF writer: document header, headers and footers, and the body walk.
+#include "formats/WPwrtRTF.h"
+
+#include <algorithm>
+#include <set>
+
+#include "formats/WPRtfEscape.h"
+#include "formats/WPRtfField.h"
+#include "model/WPEmObj.h"
+#include "model/WPStyCol.h"
+#include "model/WPTables.h"
+#include "model/WPTextObj.h"
+#include "platform/WPCodePage.h"
+#include "platform/WPPicture.h"
+
+namespace lumaro {
+namespace {
+
+constexpr int64_t kMaxTwips = 1 << 23;
+constexpr int64_t kOwnListIdBase = 1194736;
+
+int32_t ClampTwips(int64_t v, int64_t lo) { return static_cast<int32_t>(std::clamp(v, lo, kMaxTwips)); }
+
+std::string Lower(std::string_view s) {
+  std::string l(s);
+  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return l;
+}
+
+std::string TrimAscii(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool IsSymbolFontName(std::string_view name) {
+  const std::string l = Lower(name);
+  return l == "symbol" || l == "wingdings" || l == "webdings";
+}
+
+// The \fcharset a font slot is written with (the reader gives symbol fonts 2).
+int WrittenCharset(const TWPFontSlot& slot) {
+  if (IsSymbolFontName(slot.Name)) return 2;
+  return slot.Charset < 0 ? 0 : slot.Charset;
+}
+
+// The name a font slot is written with: trimmed, at most 255 characters.
+std::u32string FontName(const TWPFontSlot& slot) {
+  std::u32string n = Utf8ToU32(TrimAscii(slot.Name));
+  if (n.size() > 255) n.resize(255);
+  while (!n.empty() && n.back() == U' ') n.pop_back();
+  return n;
+}
+
+// Cells of one row: a row ends where the flags or the table say so.
+bool RowEnds(const TParagraph& p) {
+  const TParagraph* n = p.Next();
+  return !(p.Flags & pfCellNext) || !n || !n->IsCell() || !(n->Flags & pfCellPrev) ||
+         (n->Cell ? n->Cell->TableNr : 0) != (p.Cell ? p.Cell->TableNr : 0);
+}
+bool RowStarts(const TParagraph& p) {
+  const TParagraph* prev = p.Prev();
+  return !prev || !prev->IsCell() || RowEnds(*prev);
+}
+
+const TWPTable* TableOf(const TWPRTFText& doc, const TParagraph& p) {
+  return p.Cell ? dynamic_cast<const TWPTable*>(doc.Tables.Find(p.Cell->TableNr)) : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Output helpers
+
+void TWPRTFWriter::Word(std::string_view word) {
+  o_ += '\\';
+  o_ += word;
+  wordEnded_ = true;
+}
+
+void TWPRTFWriter::WordN(std::string_view word, int64_t n) {
+  o_ += '\\';
+  o_ += word;
+  o_ += std::to_string(n);
+  wordEnded_ = true;
+}
+
+void TWPRTFWriter::Raw(std::string_view text) {
+  o_ += text;
+  if (!text.empty()) wordEnded_ = false;
+}
+
+void TWPRTFWriter::Sp() {
+  if (wordEnded_) o_ += ' ';
+  wordEnded_ = false;
+}
+
+void TWPRTFWriter::Text(std::u32string_view text, bool cp1252, std::string_view escapeChars) {
+  AppendRtfString(o_, text, cp1252, wordEnded_, escapeChars);
+}
+
+void TWPRTFWriter::TextUtf8(std::string_view utf8, bool cp1252, std::string_view escapeChars) {
+  Text(Utf8ToU32(utf8), cp1252, escapeChars);
+}
+
+int TWPRTFWriter::Pass() {
+  if (o_.empty()) return wpioOK;
+  int r = Out(o_);
+  o_.clear();
+  return r;
+}
+
+void TWPRTFWriter::Reset() {
+  TWPTextWriter::Reset();
+  o_.clear();
+  rangeGroupOpen_ = rowOpen_ = cellGroupOpen_ = linkOpen_ = mergeOpen_ = rawOpen_ = false;
+  attrPending_ = false;
+  lastTable_ = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+void TWPRTFWriter::MarkFont(int slot) {
+  if (slot >= 0 && slot < 256) fontUsed_[static_cast<size_t>(slot)] = true;
+}
+
+int TWPRTFWriter::FontSlotOf(const std::string& name) {
+  // Numbering and style fonts are named: they join the document's font table.
+  return Engine->Header().FindFont(name, -1);
+}
+
+int TWPRTFWriter::FontNumber(int slot) const {
+  if (slot < 0 || slot >= 256) return 0;
+  const int n = fontNumber_[static_cast<size_t>(slot)];
+  return n < 0 ? 0 : n;
+}
+
+bool TWPRTFWriter::FontTakesCp1252(int slot) const {
+  if (fontSlots_.empty()) return true;
+  const int n = FontNumber(slot);
+  return RtfCharsetTakesCp1252(WrittenCharset(Engine->Header().Font(fontSlots_[static_cast<size_t>(n)])));
+}
+
+void TWPRTFWriter::CollectFonts() {
+  TTextHeader& h = Engine->Header();
+  fontUsed_.assign(256, false);
+  fontNumber_.assign(256, -1);
+  fontSlots_.clear();
+  auto scan = [&](const TWPParagraphChain& chain) {
+    for (int32_t i = 0; i < chain.Count(); ++i) {
+      const TParagraph* p = chain.At(i);
+      if (p->Empty()) {
+        MarkFont(p->EndAttr().Font);
+        continue;
+      }
+      uint32_t last = UINT32_MAX;
+      for (int32_t k = 0; k < p->Length(); ++k) {
+        const uint32_t idx = p->AttrIndex(k);
+        if (idx == last) continue;
+        last = idx;
+        MarkFont(AttrOf(idx).Font);
+      }
+      if (p->NumberStyle)
+        if (const TWPRTFNumberingStyle* s = Engine->NumberStyles.StyleForParagraph(*p); s && !s->Font.empty())
+          MarkFont(FontSlotOf(s->Font));
+    }
+  };
+  if (Engine->MemoryFormat() == fmRichText) {
+    scan(Engine->Active());
+    if (whole_ && !(h.StoreOptions & soNoHeaderText))
+      for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
+        scan(Engine->HeaderFooters().Item(i)->Chain());
+    for (int32_t g : numberGroups_) {
+      Engine->NumberStyles.CollectGroupLevels(g);
+      for (int k = 1; k <= kMaxNumberLevel; ++k)
+        if (const TWPRTFNumberingStyle* s = Engine->NumberStyles.LevelTable()[static_cast<size_t>(k)];
+            s && !s->Font.empty())
+          MarkFont(FontSlotOf(s->Font));
+    }
+    for (const TStyleOut& s : styles_)
+      if (s.HasDef && (s.Def.CharMask & (1u << ckFont))) MarkFont(s.Def.CharTemplate.Font);
+  }
+  bool any = false;
+  for (int i = 0; i < kMaxFonts; ++i)
+    if (fontUsed_[static_cast<size_t>(i)] && !FontName(h.Font(i)).empty()) any = true;
+  if (!any)
+    for (int i = 0; i < kMaxFonts; ++i)
+      if (!FontName(h.Font(i)).empty()) {
+        fontUsed_[static_cast<size_t>(i)] = true;
+        break;
+      }
+  // Fonts the reader would take for one (same name, same character set) share a number.
+  std::vector<std::pair<std::string, int>> keys;
+  for (int i = 0; i < kMaxFonts; ++i) {
+    if (!fontUsed_[static_cast<size_t>(i)]) continue;
+    const std::u32string name = FontName(h.Font(i));
+    if (name.empty()) continue;
+    std::pair<std::string, int> key{Lower(U32ToUtf8(name)), WrittenCharset(h.Font(i))};
+    auto it = std::find(keys.begin(), keys.end(), key);
+    if (it != keys.end()) {
+      fontNumber_[static_cast<size_t>(i)] = static_cast<int>(it - keys.begin());
+      continue;
+    }
+    fontNumber_[static_cast<size_t>(i)] = static_cast<int>(keys.size());
+    keys.push_back(std::move(key));
+    fontSlots_.push_back(i);
+  }
+}
+
+void TWPRTFWriter::WriteFontTable() {
+  const TTextHeader& h = Engine->Header();
+  Raw("{");
+  Word("fonttbl");
+  for (size_t n = 0; n < fontSlots_.size(); ++n) {
+    const TWPFontSlot& slot = h.Font(fontSlots_[n]);
+    Raw("{");
+    WordN("f", static_cast<int64_t>(n));
+    switch (slot.Family & 0xF0) {
+      case 0x20:
+        Word("fswiss");
+        break;
+      case 0x30:
+        Word("fmodern");
+        break;
+      case 0x40:
+        Word("fscript");
+        break;
+      case 0x50:
+        Word("fdecor");
+        break;
+      default:
+        Word("fnil");
+        break;
+    }
+    const int cs = WrittenCharset(slot);
+    WordN("fcharset", cs);
+    Raw(" ");
+    Text(FontName(slot), RtfCharsetTakesCp1252(cs), ";");
+    Raw(";}");
+  }
+  Raw("}");
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+
+int TWPRTFWriter::ColorNumber(int index) const {
+  if (index < 0 || index >= 256) return 0;
+  const int n = colorNumber_[static_cast<size_t>(index)];
+  return n < 0 ? 0 : n;
+}
+
+void TWPRTFWriter::WriteColorTable() {
+  const TTextHeader& h = Engine->Header();
+  colorNumber_.assign(256, -1);
+  whiteNumber_ = -1;
+  if (h.StoreOptions & soNoColorTableInRTF) {
+    for (int i = 0; i < 256; ++i) colorNumber_[static_cast<size_t>(i)] = i;
+    whiteNumber_ = Engine->Header().ColorIndex(WPRGB(255, 255, 255));
+    return;
+  }
+  Raw("{");
+  Word("colortbl");
+  std::vector<uint32_t> written;
+  // Equal colours share the number of the first: the reader maps them to one entry.
+  for (int i = 0; i < 255; ++i) {
+    const TWPColorEntry& e = h.ColorEntry(i);
+    const uint32_t rgb = uint32_t{e.R} << 16 | uint32_t{e.G} << 8 | e.B;
+    const bool write = i < 16 || (Engine->WideColors && e.Used);
+    if (!write) continue;
+    auto it = std::find(written.begin(), written.end(), rgb);
+    if (it != written.end()) {
+      colorNumber_[static_cast<size_t>(i)] = static_cast<int>(it - written.begin());
+      if (i >= 16) continue;
+      written.push_back(rgb);  // the sixteen fixed colours keep their places
+    } else {
+      colorNumber_[static_cast<size_t>(i)] = static_cast<int>(written.size());
+      written.push_back(rgb);
+    }
+    WordN("red", e.R);
+    WordN("green", e.G);
+    WordN("blue", e.B);
+    Raw(";");
+    if (rgb == 0xFFFFFF && whiteNumber_ < 0) whiteNumber_ = colorNumber_[static_cast<size_t>(i)];
+  }
+  Raw("}");
+}
+
+// ---------------------------------------------------------------------------
+// Page, variables
+
+void TWPRTFWriter::WritePageFormat() {
+  const TTextHeader& h = Engine->Header();
+  if (h.StoreOptions & soNoPageFormatInRTF) return;
+  // Values the reader would not take are written as the defaults it keeps.
+  int64_t w = h.LayoutWidth(), ht = h.LayoutHeight();
+  if (w <= 0 || ht <= 0 || w > kMaxTwips || ht > kMaxTwips) {
+    w = h.Landscape() ? h.DefaultPageHeight : h.DefaultPageWidth;
+    ht = h.Landscape() ? h.DefaultPageWidth : h.DefaultPageHeight;
+  }
+  int64_t l = h.LeftMargin() > 0 ? h.LeftMargin() : h.DefaultLeftMargin;
+  int64_t r = h.RightMargin() > 0 ? h.RightMargin() : h.DefaultRightMargin;
+  if (l + r >= w) {
+    l = h.DefaultLeftMargin;
+    r = h.DefaultRightMargin;
+  }
+  int64_t t = h.TopMargin() > 0 ? h.TopMargin() : h.DefaultTopMargin;
+  int64_t b = h.BottomMargin() > 0 ? h.BottomMargin() : h.DefaultBottomMargin;
+  if (t + b >= ht) {
+    t = h.DefaultTopMargin;
+    b = h.DefaultBottomMargin;
+  }
+  if (h.Landscape()) Word("landscape");
+  WordN("paperw", w);
+  WordN("paperh", ht);
+  WordN("margl", l);
+  WordN("margr", r);
+  WordN("margt", t);
+  WordN("margb", b);
+  WordN("margh", std::max<int64_t>(254, h.MarginHeader()));
+  WordN("margf", std::max<int64_t>(254, h.MarginFooter()));
+  if (h.MarginMirror()) Word("margmirror");
+}
+
+void TWPRTFWriter::WriteVariables() {
+  if (Engine->Header().StoreOptions & soNoRTFVariables) return;
+  const TWPRTFExtraDataCollection& vars = Engine->RTFVariables;
+  std::set<std::string> seen;
+  std::vector<const TWPRTFExtraDataItem*> info, user;
+  for (int32_t i = 0; i < vars.Count(); ++i) {
+    const TWPRTFExtraDataItem* v = vars.Item(i);
+    if (!(v->Options & wpxSaveToRTF) || v->Mode != 0 || v->Text.empty()) continue;
+    const std::string name = Lower(TrimAscii(v->Name));
+    if (name.empty() || !seen.insert(name).second) continue;
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos &&
+        IsDocumentInformationName(name))
+      info.push_back(v);
+    else
+      user.push_back(v);
+  }
+  if (!info.empty()) {
+    Raw("{");
+    Word("info");
+    for (const TWPRTFExtraDataItem* v : info) {
+      const std::string name = Lower(TrimAscii(v->Name));
+      Raw("{");
+      if (name == "manager" || name == "company" || name == "category" || name == "hlinkbase")
+        Word("*");
+      Word(name == "doccomm" ? "doccomm" : name);
+      Raw(" ");
+      TextUtf8(v->Text, false);
+      Raw("}\r\n");
+    }
+    Raw("}");
+  }
+  if (!user.empty()) {
+    Raw("{");
+    Word("*");
+    Word("userprops");
+    Raw(" ");
+    for (const TWPRTFExtraDataItem* v : user) {
+      Raw("{");
+      Word("propname");
+      Raw(" ");
+      TextUtf8(Lower(TrimAscii(v->Name)), false);
+      Raw("}");
+      int type = 30;
+      if (v->SubType == wpxNumber) type = 3;
+      if (v->SubType == wpxBoolean) type = 11;
+      if (v->SubType == wpxDate) type = 64;
+      WordN("proptype", type);
+      Raw("{");
+      Word("staticval");
+      Raw(" ");
+      TextUtf8(v->Text, false);
+      Raw("}\r\n");
+    }
+    Raw("}");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Numbering
+
+void TWPRTFWriter::WriteNumberDefinition(const TWPRTFNumberingStyle& s) {
+  switch (s.Style) {
+    case wp_bullet:
+      Word("pnlvlblt");
+      break;
+    case wp_lg_a:
+      Word("pnucltr");
+      break;
+    case wp_a:
+      Word("pnlcltr");
+      break;
+    case wp_lg_i:
+      Word("pnucrm");
+      break;
+    case wp_i:
+      Word("pnlcrm");
+      break;
+    default:
+      Word("pndec");
+      break;
+  }
+  if (s.Style != wp_bullet) WordN("pnstart", 1);
+  if (!s.Font.empty()) WordN("pnf", FontNumber(FontSlotOf(s.Font)));
+  if (s.Size > 0) WordN("pnfs", std::min(s.Size, 255) * 2);
+  if (s.UsePrev) Word("pnprev");
+  Word("pnhang");
+  WordN("pnindent", ClampTwips(s.Indent, 0));
+  Raw("{");
+  Word("pntxtb");
+  if (!s.TextB.empty()) {
+    Raw("{");
+    TextUtf8(s.TextB, false);
+    Raw("}");
+  }
+  Raw("}{");
+  Word("pntxta");
+  if (!s.TextA.empty()) {
+    Raw("{");
+    TextUtf8(s.TextA, false);
+    Raw("}");
+  }
+  Raw("}");
+}
+
+void TWPRTFWriter::DecideNumbering() {
+  const TStoreOptions so = Engine->Header().StoreOptions;
+  TWPRTFNumberingStyleCollection& styles = Engine->NumberStyles;
+  std::set<int32_t> groups;
+  auto scan = [&](const TWPParagraphChain& chain) {
+    for (int32_t i = 0; i < chain.Count(); ++i)
+      if (const TParagraph* p = chain.At(i); p->NumberStyle)
+        if (const TWPRTFNumberingStyle* s = styles.StyleForParagraph(*p); s && s->HasGroup())
+          groups.insert(s->Group);
+  };
+  scan(Engine->Active());
+  if (whole_ && !(so & soNoHeaderText))
+    for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
+      scan(Engine->HeaderFooters().Item(i)->Chain());
+  numberGroups_.assign(groups.begin(), groups.end());
+  listGroups_.clear();
+  if (!(so & (soOldStyleOutlineStyleTable | soNoOutlineStyleTable | soOnlyNumberCompatibilityText)))
+    listGroups_ = numberGroups_;
+}
+
+void TWPRTFWriter::WriteNumberingTables() {
+  const TStoreOptions so = Engine->Header().StoreOptions;
+  TWPRTFNumberingStyleCollection& styles = Engine->NumberStyles;
+  if (numberGroups_.empty()) return;
+  if (listGroups_.empty()) {
+    // The old form: the outline levels of the first group as section numbering.
+    if (so & soOnlyNumberCompatibilityText) return;
+    Word("sectd");
+    Raw("\r\n");
+    styles.CollectGroupLevels(1);
+    const auto levels = styles.LevelTable();
+    for (int k = 1; k <= kMaxNumberLevel; ++k) {
+      const TWPRTFNumberingStyle* s = levels[static_cast<size_t>(k)];
+      if (!s) continue;
+      Raw("{");
+      Word("*");
+      WordN("pnseclvl", k);
+      WriteNumberDefinition(*s);
+      Raw("}\r\n");
+    }
+    return;
+  }
+  static const char* kHexUpper = "0123456789ABCDEF";
+  auto hex2 = [&](int v) {
+    v = std::clamp(v, 0, 255);
+    o_ += "\\'";
+    o_ += kHexUpper[v >> 4];
+    o_ += kHexUpper[v & 15];
+    wordEnded_ = false;
+  };
+  Raw("{");
+  Word("*");
+  Word("listtable");
+  for (int32_t g : listGroups_) {
+    styles.CollectGroupLevels(g);
+    const auto levels = styles.LevelTable();
+    Raw("{");
+    Word("list");
+    WordN("listtemplateid", 19690212);
+    for (int k = 1; k <= kMaxNumberLevel; ++k) {
+      const TWPRTFNumberingStyle* s = levels[static_cast<size_t>(k)];
+      if (!s) continue;
+      int nfc = 0;
+      switch (s->Style) {
+        case wp_bullet: nfc = 23; break;
+        case wp_lg_a: nfc = 3; break;
+        case wp_a: nfc = 4; break;
+        case wp_lg_i: nfc = 1; break;
+        case wp_i: nfc = 2; break;
+        case wp_1: nfc = 0; break;
+        default: nfc = 255; break;
+      }
+      // Characters 0..8 would read as number places.
+      std::u32string tb, ta;
+      for (char32_t c : Utf8ToU32(s->TextB))
+        if (c > 8) tb.push_back(c);
+      for (char32_t c : Utf8ToU32(s->TextA))
+        if (c > 8) ta.push_back(c);
+      Raw("{");
+      Word("listlevel");
+      WordN("leveljc", 0);
+      WordN("levelfollow", 0);
+      WordN("levelstartat", 1);
+      WordN("levelspace", 0);
+      WordN("levelindent", ClampTwips(s->Indent, 0));
+      WordN("levelnfc", nfc);
+      Raw("{");
+      Word("leveltext");
+      hex2(static_cast<int>(tb.size() + ta.size() + 1));
+      Text(tb, false, ";");
+      hex2(k - 1);
+      Text(ta, false, ";");
+      Raw(";}{");
+      Word("levelnumbers");
+      hex2(static_cast<int>(tb.size() + 1));
+      Raw(";}");
+      if (!s->Font.empty()) WordN("f", FontNumber(FontSlotOf(s->Font)));
+      if (s->Size > 0) WordN("fs", std::min(s->Size, 255) * 2);
+      if (s->UsePrev) WordN("levelprev", 1);
+      Raw("}\r\n");
+    }
+    WordN("listid", kOwnListIdBase + g);
+    Raw("}");
+  }
+  Raw("}{");
+  Word("*");
+  Word("listoverridetable");
+  for (int32_t g : listGroups_) {
+    Raw("{");
+    Word("listoverride");
+    WordN("listid", kOwnListIdBase + g);
+    WordN("listoverridecount", 0);
+    WordN("ls", g);
+    Raw("}");
+  }
+  Raw("}");
+}
+
+// ---------------------------------------------------------------------------
+// Style sheet
+
+void TWPRTFWriter::CollectStyles() {
+  styles_.clear();
+  styleByName_.clear();
+  const TStoreOptions so = Engine->Header().StoreOptions;
+  if (so & soNoStyleTable) return;
+  TWPCustomStyleCollection* col = Engine->StyleLink.Collection();
+  auto add = [&](const std::string& name) {
+    const std::string key = Lower(TrimStyleNameForRtf(name));
+    if (key.empty() || styleByName_.count(key)) return;
+    TStyleOut s;
+    s.Name = TrimStyleNameForRtf(name);
+    if (col)
+      if (TWPCustomStyleCollectionItem* item = col->FindStyle(name))
+        s.HasDef = item->GetDefinition(*Engine, s.Def, false);
+    if (s.HasDef && !s.Def.Name.empty()) s.Name = TrimStyleNameForRtf(s.Def.Name);
+    styles_.push_back(std::move(s));
+    styleByName_[key] = static_cast<int>(styles_.size());
+  };
+  std::vector<bool> used(Engine->StyleNames.size() + 1, false);
+  auto scan = [&](const TWPParagraphChain& chain) {
+    for (int32_t i = 0; i < chain.Count(); ++i) {
+      const int32_t nr = chain.At(i)->StyleNr;
+      if (nr > 0 && static_cast<size_t>(nr) < used.size()) used[static_cast<size_t>(nr)] = true;
+    }
+  };
+  scan(Engine->Active());
+  if (whole_ && !(so & soNoHeaderText))
+    for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
+      scan(Engine->HeaderFooters().Item(i)->Chain());
+  for (size_t nr = 1; nr < used.size(); ++nr)
+    if (used[nr]) add(Engine->StyleNames[nr - 1]);
+  if (col && (so & soAllStylesInCollection)) {
+    std::vector<std::string> names;
+    col->GetStyleNames(names);
+    for (const std::string& n : names) add(n);
+  }
+  for (size_t i = 0; i < styles_.size(); ++i) {
+    if (!styles_[i].HasDef) continue;
+    const std::string basedOn = styles_[i].Def.BasedOn, next = styles_[i].Def.NextStyle;
+    if (!basedOn.empty()) add(basedOn);
+    if (!next.empty()) add(next);
+  }
+}
+
+std::string TWPRTFWriter::TrimStyleNameForRtf(std::string_view name) {
+  return TrimStyleName(name, TWPReadStyleDef::kMaxNameBytes);
+}
+
+int TWPRTFWriter::StyleNumberOfName(const std::string& name) const {
+  auto it = styleByName_.find(Lower(TrimStyleNameForRtf(name)));
+  return it == styleByName_.end() ? 0 : it->second;
+}
+
+int TWPRTFWriter::StyleNumberOf(int32_t styleNr) const {
+  if (styleNr <= 0 || static_cast<size_t>(styleNr) > Engine->StyleNames.size()) return 0;
+  return StyleNumberOfName(Engine->StyleNames[static_cast<size_t>(styleNr - 1)]);
+}
+
+void TWPRTFWriter::WriteStyleSheet() {
+  if (styles_.empty()) return;
+  Raw("{");
+  Word("stylesheet");
+  for (size_t i = 0; i < styles_.size(); ++i) {
+    const TStyleOut& s = styles_[i];
+    Raw("{");
+    WordN("s", static_cast<int64_t>(i + 1));
+    bool cp1252 = false;
+    if (s.HasDef) {
+      const TWPStyleDefinition& d = s.Def;
+      const TWPParFormat& p = d.ParTemplate;
+      auto has = [&](int key) { return (d.ParMask >> key) & 1; };
+      if (has(eaIndentLeft)) WordN("li", ClampTwips(p.IndentLeft, 0));
+      if (has(eaIndentRight)) WordN("ri", ClampTwips(p.IndentRight, 0));
+      if (has(eaIndentFirst)) WordN("fi", ClampTwips(p.IndentFirst, -kMaxTwips));
+      if (has(eaSpaceBefore)) WordN("sb", ClampTwips(p.SpaceBefore, 0));
+      if (has(eaSpaceBetween) && p.SpaceBetween != 0) {
+        WordN("sl", ClampTwips(p.SpaceBetween, -kMaxTwips));
+        if (p.Flags & pfMultSpace) WordN("slmult", 1);
+      }
+      if (has(eaSpaceAfter)) WordN("sa", ClampTwips(p.SpaceAfter, 0));
+      if (has(eaBrdSpace) && p.Border.Space) WordN("brsp", p.Border.Space * 20);
+      if (has(eaKeepTogther) && (p.Flags & pfKeep)) Word("keep");
+      if (has(eaKeepWithNext) && (p.Flags & pfKeepNext)) Word("keepn");
+      if (has(eaBrdLines)) WriteBorder(p.Border, false);
+      if (has(eaAlign)) {
+        static const char* kAlign[4] = {"ql", "qc", "qr", "qj"};
+        Word(kAlign[p.Alignment <= 3 ? p.Alignment : 0]);
+      }
+      if (has(eaShading) || has(eaColor)) WriteShading(p.ParColor, p.ParShading, false);
+      const TAttr& a = d.CharTemplate;
+      auto chr = [&](int key) { return (d.CharMask >> key) & 1; };
+      if (chr(ckBold)) WordN("b", a.Has(afsBold) ? 1 : 0);
+      if (chr(ckItalic)) WordN("i", a.Has(afsItalic) ? 1 : 0);
+      if (chr(ckUnderline)) WordN("ul", a.Has(afsUnderline) ? 1 : 0);
+      if (chr(ckFont)) {
+        WordN("f", FontNumber(a.Font));
+        cp1252 = false;
+      }
+      if (chr(ckSize)) WordN("fs", a.Size ? a.Size * 2 : 20);
+      if (chr(ckFontColor)) WordN("cf", ColorNumber(a.Color));
+      if (chr(ckFontBGColor)) WordN("cb", ColorNumber(a.BGColor));
+      if (int b = StyleNumberOfName(d.BasedOn); b > 0 && b != static_cast<int>(i + 1)) WordN("sbasedon", b);
+      if (int n = StyleNumberOfName(d.NextStyle); n > 0) WordN("snext", n);
+    }
+    Raw(" ");
+    wordEnded_ = false;
+    TextUtf8(s.Name, cp1252, ";");
+    Raw(";}");
+  }
+  Raw("}");
+}
+
+// ---------------------------------------------------------------------------
+// Borders and shading
+
+void TWPRTFWriter::WriteBorder(const TWPBorder& b, bool cell) {
+  constexpr uint8_t kSides = brdTop | brdBottom | brdLeft | brdRight;
+  const bool box = !cell && (b.Lines & brdBox);
+  const uint8_t sides = (b.Lines & kSides) | ((b.Lines & brdBox) ? kSides : 0);
+  if (!box && !sides) return;
+  const char* style = (b.Lines & brdDouble) ? "brdrdb" : "brdrs";
+  if (box) {
+    Word("box");
+    Word(style);
+    if (b.ColorLeft) WordN("brdrcf", ColorNumber(b.ColorLeft));
+  } else {
+    struct Side {
+      uint8_t bit;
+      const char* word;
+      const char* cellWord;
+      uint8_t color;
+    };
+    const Side kOrder[4] = {{brdTop, "brdrt", "clbrdrt", b.ColorTop},
+                            {brdBottom, "brdrb", "clbrdrb", b.ColorBottom},
+                            {brdLeft, "brdrl", "clbrdrl", b.ColorLeft},
+                            {brdRight, "brdrr", "clbrdrr", b.ColorRight}};
+    for (const Side& s : kOrder) {
+      if (!(sides & s.bit)) continue;
+      Word(cell ? s.cellWord : s.word);
+      Word(style);
+      if (s.color) WordN("brdrcf", ColorNumber(s.color));
+    }
+  }
+  if (!cell && (b.Kind & 4)) Word("brdrbar");
+  if (!cell && (b.Kind & (1u << 6))) Word("brdrtablin");
+  if (b.Kind & 2) Word("brdrhair");
+  if (b.Width) WordN("brdrw", b.Width);
+  if (b.Space) WordN("brsp", b.Space * 20);
+  if (b.Kind & 1) Word("brdrdot");
+}
+
+void TWPRTFWriter::WriteShading(uint8_t color, uint8_t percent, bool cell) {
+  if (!color && !percent) return;
+  const int p = std::min<int>(percent, 100);
+  WordN(cell ? "clshdng" : "shading", 10000 - 100 * p);
+  WordN(cell ? "clcbpat" : "cbpat", ColorNumber(color));
+  WordN(cell ? "clcfpat" : "cfpat", whiteNumber_ >= 0 ? whiteNumber_ : ColorNumber(color));
+}
+
+// ---------------------------------------------------------------------------
+// Document header
+
+int TWPRTFWriter::BeginWrite(TWPStream& stream) {
+  stream_ = &stream;
+  o_.clear();
+  whole_ = !From.Par && !To.Par;
+  // Numbers written for other readers must be the current ones.
+  Renumber(Engine->Active(), Engine->NumberStyles);
+  for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
+    Renumber(Engine->HeaderFooters().Item(i)->Chain(), Engine->NumberStyles);
+  const TTextHeader& h = Engine->Header();
+  CollectStyles();
+  DecideNumbering();
+  CollectFonts();
+  Raw("{");
+  Word("rtf1");
+  Word("ansi");
+  WordN("deff", 0);
+  WordN("deftab", h.DefaultTabstop() > 0 && h.DefaultTabstop() <= kMaxTwips ? h.DefaultTabstop() : 720);
+  WriteFontTable();
+  WriteColorTable();
+  WritePageFormat();
+  WriteVariables();
+  WriteNumberingTables();
+  WriteStyleSheet();
+  return Pass();
+}
+
+// ---------------------------------------------------------------------------
+// Headers, footers and the body
+
+void TWPRTFWriter::WriteChain(const TWPParagraphChain& chain) {
+  for (int32_t i = 0; i < chain.Count(); ++i) {
+    par_ = chain.At(i);
+    lastAttr_ = TAttr{};
+    WriteParagraphStart();
+    for (int32_t li = 0; li < par_->LineCount(); ++li) {
+      line_ = &par_->Line(li);
+      WriteSegment(*par_, *line_, 0, line_->Len);
+      if (li + 1 < par_->LineCount()) WriteLineEnd();
+    }
+    hasSuccessor_ = i + 1 < chain.Count();
+    WriteParagraphEnd();
+  }
+  while (!openPaired_.empty()) {
+    const int32_t id = openPaired_.back();
+    openPaired_.pop_back();
+    WritePairedObject(kObjEnd, id);
+  }
+  FlushAttr();
+  CloseFields();
+  if (rowOpen_) CloseRow();
+  lastTable_ = -1;
+}
+
+void TWPRTFWriter::WriteHeadersFooters() {
+  const TWPHeaderFooterCollection& items = Engine->HeaderFooters();
+  auto find = [&](TWPPagePropertyRange range, TWPPagePropertyKind kind) -> const TWPSpecialTextProperty* {
+    for (int32_t i = 0; i < items.Count(); ++i) {
+      const TWPSpecialTextProperty* it = items.Item(i);
+      if (it->Range == range && it->Kind == kind && it->HasText() && it->Chain().Count() > 0) return it;
+    }
+    return nullptr;
+  };
+  auto exists = [&](TWPPagePropertyRange range) {
+    return find(range, wpIsHeader) || find(range, wpIsFooter);
+  };
+  bool any = false;
+  for (TWPPagePropertyRange r : {wpraOnAllPages, wpraOnOddPages, wpraOnEvenPages, wpraOnFirstPage,
+                                 wpraOnLastPage, wpraNotOnFirstAndLastPages})
+    any = any || exists(r);
+  if (!any) return;
+  const bool special = exists(wpraOnLastPage) || exists(wpraNotOnFirstAndLastPages);
+  const TWPPagePropertyRange right = special ? wpraOnLastPage : wpraOnOddPages;
+  const TWPPagePropertyRange left = special ? wpraNotOnFirstAndLastPages : wpraOnEvenPages;
+  const bool title = exists(wpraOnFirstPage);
+  const bool facing = special || exists(right) || exists(left);
+  Word("endnhere");
+  Word("sectdefaultcl");
+  if (special) Word("wpspecialhf");
+  if (title) Word("titlepg");
+  if (facing) Word("facingp");
+  auto emit = [&](const char* word, const TWPSpecialTextProperty* item) {
+    if (!item) return;
+    Raw("{");
+    Word(word);
+    WriteChain(item->Chain());
+    // A closing paragraph end: the reader drops the empty paragraph it opens.
+    if (!item->Chain().Last()->IsCell()) Word("par");
+    Raw("}\r\n");
+    Pass();
+  };
+  auto either = [&](TWPPagePropertyRange r, TWPPagePropertyKind k) {
+    const TWPSpecialTextProperty* it = find(r, k);
+    return it ? it : find(wpraOnAllPages, k);
+  };
+  if (!facing) {
+    emit("header", find(wpraOnAllPages, wpIsHeader));
+    emit("footer", find(wpraOnAllPages, wpIsFooter));
+  }
+  if (title) {
+    emit("headerf", either(wpraOnFirstPage, wpIsHeader));
+    emit("footerf", either(wpraOnFirstPage, wpIsFooter));
+  }
+  if (facing) {
+    emit("headerr", either(right, wpIsHeader));
+    emit("headerl", either(left, wpIsHeader));
+    emit("footerr", either(right, wpIsFooter));
+    emit("footerl", either(left, wpIsFooter));
+  }
+}
+
+int TWPRTFWriter::WriteBody(TWPStream& stream) {
+  stream_ = &stream;
+  if (whole_ && !(Engine->Header().StoreOptions & soNoHeaderText)) WriteHeadersFooters();
+  if (int r = Pass()) return r;
+  int r = TWPTextWriter::WriteBody(stream);
+  if (r != wpioOK) return r;
+  FlushAttr();
+  CloseFields();
+  if (int p = Pass()) return p;
+  return Flush();
+}
+
+int TWPRTFWriter::EndWrite(TWPStream& stream) {
+  CloseFields();
+  if (cellGroupOpen_) {
+    Raw("}");
+    cellGroupOpen_ = false;
+  }
+  if (rowOpen_) CloseRow();
+  if (rangeGroupOpen_) {
+    Raw("}");
+    rangeGroupOpen_ = false;
+  }
+  Raw("\r\n}");
+  if (int r = Pass()) return r;
+  return Flush();
+}
+
+// ---------------------------------------------------------------------------
+// Paragraphs
+
+void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
+  if (!p.NumberStyle) return;
+  const TWPRTFNumberingStyle* s = nullptr;
+  const std::string text = ParagraphNumberText(p, Engine->NumberStyles, &s);
+  if (!s) return;
+  const TStoreOptions so = Engine->Header().StoreOptions;
+  const int font = !s->Font.empty() ? FontSlotOf(s->Font) : (p.Empty() ? p.EndAttr().Font : p.Attr(0).Font);
+  auto compat = [&](const char* word) {
+    Raw("{");
+    Word(word);
+    WordN("f", FontNumber(font));
+    Raw(" ");
+    wordEnded_ = false;
+    TextUtf8(text, FontTakesCp1252(font));
+    Word("tab");
+    Raw("}");
+  };
+  const bool list = s->HasGroup() &&
+                    std::find(listGroups_.begin(), listGroups_.end(), s->Group) != listGroups_.end();
+  if (list) {
+    if (!(so & soNoNumberCompatibilityText)) compat("listtext");
+    WordN("ls", s->Group);
+    WordN("ilvl", std::clamp(s->LevelInGroup, 1, kMaxNumberLevel) - 1);
+    return;
+  }
+  if (!(so & soNoNumberCompatibilityText) || (so & soOnlyNumberCompatibilityText)) compat("pntext");
+  if (so & soOnlyNumberCompatibilityText) return;
+  Raw("{");
+  Word("*");
+  Word("pn");
+  if (s->HasGroup())
+    WordN("pnlvl", std::clamp(s->LevelInGroup, 1, kMaxNumberLevel));
+  else if (s->Style != wp_bullet)
+    Word("pnlvlbody");
+  WriteNumberDefinition(*s);
+  Raw("}");
+}
+
+void TWPRTFWriter::WriteParagraphValues(const TParagraph& p, bool cell) {
+  // Tab stops in position order (the reader numbers them as they come).
+  const TTextHeader& h = Engine->Header();
+  for (int32_t slot : h.TabOrder()) {
+    if (!p.TabSet.Has(slot) || h.TabPos(slot) <= 0) continue;
+    switch (h.TabKind(slot)) {
+      case 1:
+        Word("tqr");
+        break;
+      case 2:
+        Word("tqc");
+        break;
+      case 3:
+        Word("tqdec");
+        break;
+      default:
+        break;
+    }
+    WordN("tx", std::min<int64_t>(h.TabPos(slot), kMaxTwips));
+  }
+  WriteNumbering(p);
+  static const char* kAlign[4] = {"ql", "qc", "qr", "qj"};
+  Word(kAlign[p.Alignment <= 3 ? p.Alignment : 0]);
+  if (cell && (p.Flags & pfKeepNext)) Word("wpkeepn");
+  if (p.ParId) WordN("wpparid", p.ParId);
+  if (p.Flags & pfHidden) Word("wpparhide");
+  if (p.Flags & pfNoWordWrap) Word("wpparnowwrap");
+  WordN("li", ClampTwips(p.IndentLeft, 0));
+  WordN("fi", ClampTwips(p.IndentFirst, -kMaxTwips));
+  WordN("ri", ClampTwips(p.IndentRight, 0));
+  WordN("sb", ClampTwips(p.SpaceBefore, 0));
+  if (p.SpaceBetween) {
+    WordN("sl", ClampTwips(p.SpaceBetween, -kMaxTwips));
+    if (p.Flags & pfMultSpace) WordN("slmult", 1);
+  }
+  WordN("sa", ClampTwips(p.SpaceAfter, 0));
+  if (p.OutlineLevel) WordN("wplevel", std::clamp(p.OutlineLevel, -1000, 1000));
+}
+
+std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
+  // The row definition as written: rows with equal definitions share one.
+  auto* self = const_cast<TWPRTFWriter*>(this);
+  std::string saved;
+  saved.swap(self->o_);
+  const bool savedEnded = wordEnded_;
+  const TWPTable* t = TableOf(*Engine, first);
+  self->WordN("trgaph", first.Border.Space * 36);
+  self->WordN("trleft", t ? t->LeftIndent : 0);
+  int n = 0;
+  for (const TParagraph* c = &first; c && c->IsCell() && n < kMaxRowCells; c = c->Next(), ++n) {
+    self->WriteBorder(c->Border, true);
+    if (c->Flags & pfCellVCenter) self->Word("clvertalc");
+    if (c->Flags & pfCellVBottom) self->Word("clvertalb");
+    self->WriteShading(c->ParColor, c->ParShading, true);
+    self->WordN("cellx", CellRightEdgeForRtf(*Engine, *c));
+    if (RowEnds(*c)) break;
+  }
+  std::string sig;
+  sig.swap(self->o_);
+  self->o_.swap(saved);
+  self->wordEnded_ = savedEnded;
+  return sig;
+}
+
+void TWPRTFWriter::OpenRow(const TParagraph& first) {
+  rowSig_ = RowSignature(first);
+  Raw("{");
+  Word("pard");
+  Word("trowd");
+  Raw(rowSig_);
+  wordEnded_ = true;
+  rowOpen_ = true;
+}
+
+void TWPRTFWriter::CloseRow() {
+  Raw("}");
+  rowOpen_ = false;
+}
+
+void TWPRTFWriter::WriteCellStart() {
+  const TParagraph& p = *par_;
+  if (RowStarts(p)) {
+    const int32_t table = p.Cell ? p.Cell->TableNr : 0;
+    const std::string sig = RowSignature(p);
+    if (rowOpen_ && (table != lastTable_ || sig != rowSig_)) CloseRow();
+    if (table != lastTable_) {
+      const TWPTable* t = TableOf(*Engine, p);
+      Raw("{");
+      Word("*");
+      Word("wptable");
+      if (t && t->LeftIndent) WordN("tblleft", t->LeftIndent);
+      if (t && t->RightIndent) WordN("tblright", t->RightIndent);
+      Raw(" ");
+      wordEnded_ = false;
+      if (t) TextUtf8(t->Name, false);
+      Raw("}");
+      lastTable_ = table;
+    }
+    if (!rowOpen_) OpenRow(p);
+  }
+  Word("intbl");
+  Raw("{");
+  cellGroupOpen_ = true;
+  if (int s = StyleNumberOf(p.StyleNr)) WordN("s", s);
+  WriteParagraphValues(p, true);
+  Sp();
+}
+
+int TWPRTFWriter::WriteParagraphStart() {
+  lastAttr_ = TAttr{};
+  attrPending_ = false;
+  hiddenWritten_ = false;
+  cursor_ = (From.Par == par_) ? From.Offset : 0;
+  if (!whole_ && !rangeGroupOpen_) {
+    Raw("{");
+    rangeGroupOpen_ = true;
+  }
+  const TParagraph& p = *par_;
+  if (p.IsCell()) {
+    WriteCellStart();
+    return Pass();
+  }
+  if (rowOpen_) CloseRow();
+  lastTable_ = -1;
+  if (p.Flags & pfPageBreak) Word("page");
+  Word("pard");
+  if (int s = StyleNumberOf(p.StyleNr)) WordN("s", s);
+  const TStoreOptions so = Engine->Header().StoreOptions;
+  WriteBorder(p.Border, false);
+  if (!(so & soNoShadingInformation)) WriteShading(p.ParColor, p.ParShading, false);
+  if (p.Flags & pfMergeStart) Word("wpmergestart");
+  if (p.Flags & pfMergeEnd) Word("wpmergeend");
+  if (p.Flags & pfKeep) Word("keep");
+  if (p.Flags & pfKeepNext) Word("keepn");
+  if (p.Flags & pfNoParLines) Word("wpnoparlines");
+  if (p.Flags & pfProtected) Word("wpparprot");
+  WriteParagraphValues(p, false);
+  Sp();
+  return Pass();
+}
+
+int TWPRTFWriter::WriteLineEnd() {
+  if ((Engine->Header().StoreOptions & soHardLineBreaks) && line_ &&
+      par_->LineIndex(line_) + 1 < par_->LineCount()) {
+    Word("line");
+    Sp();
+  }
+  return Pass();
+}
+
+int TWPRTFWriter::WriteParagraphEnd() {
+  FlushAttr();
+  CloseFields();
+  const TParagraph& p = *par_;
+  if (p.IsCell()) {
+    const TWPCell* c = p.Cell.get();
+    if (c && !c->CellName.empty()) {
+      Raw("{");
+      Word("*");
+      Word("wpcellname");
+      Raw("{");
+      TextUtf8(c->CellName, false);
+      Raw("}}");
+    }
+    if (c && !c->CellCommand.empty()) {
+      Raw("{");
+      Word("*");
+      Word("wpcellcom");
+      Raw("{");
+      TextUtf8(c->CellCommand, false);
+      Raw("}}");
+    }
+    if (c && c->CellFormat) WordN("wpcellfrm", c->CellFormat);
+    Word("cell");
+    Raw("}");
+    cellGroupOpen_ = false;
+    if (RowEnds(p)) Word("row");
+    Raw("\r\n");
+  } else if (hasSuccessor_) {
+    if (hiddenWritten_ && !p.Empty()) Word("plain");
+    Word("par");
+    Raw("\r\n");
+  }
+  return Pass();
+}
+
+// ---------------------------------------------------------------------------
+// Character runs
+
+void TWPRTFWriter::CloseLink() {
+  Raw("}}}");
+  linkOpen_ = false;
+}
+
+void TWPRTFWriter::CloseFields() {
+  if (linkOpen_) CloseLink();
+  if (mergeOpen_) {
+    Raw("}}");
+    mergeOpen_ = false;
+  }
+  if (rawOpen_) {
+    Word("wprtf0");
+    rawOpen_ = false;
+  }
+}
+
+void TWPRTFWriter::FlushAttr() {
+  if (!attrPending_) return;
+  attrPending_ = false;
+  if (linkOpen_ || mergeOpen_ || rawOpen_) CloseFields();
+  EmitAttr(pendingAttr_);
+}
+
+void TWPRTFWriter::EmitAttr(const TAttr& a) {
+  Word("plain");
+  WordN("f", FontNumber(a.Font));
+  WordN("fs", a.Size ? a.Size * 2 : 20);
+  if (Engine->WideColors) {
+    WordN("cf", ColorNumber(a.Color));
+    if (int cb = ColorNumber(a.BGColor)) WordN("cb", cb);
+  } else {
+    WordN("cf", ColorNumber(a.Color & 0x0F));
+    if (int cb = ColorNumber(a.Color >> 4)) WordN("cb", cb);
+  }
+  const TStoreOptions so = Engine->Header().StoreOptions;
+  if ((a.Style & afsHyperLink) && !(so & soWordHyperLinkFormat)) Word("uldb");
+  if (a.Style & afsHidden) Word("v");
+  if (a.Style & afsBold) Word("b");
+  if (a.Style & afsItalic) Word("i");
+  if (a.Style & afsUnderline) Word("ul");
+  if (a.Style & afsSuper)
+    Word("super");
+  else if (a.Style & afsSub)
+    Word("sub");
+  if (a.Style & afsStrikeOut) Word("strike");
+  if (a.Style & afsProtected) Word("shad");
+  if ((a.Style & afsAutomatic) && !(a.Style & afsIsInsertpoint)) WordN("inaut", 1);
+}
+
+bool TWPRTFWriter::RawAllowed(int32_t from, int32_t count) const {
+  // Raw code is written as it is only when it cannot break the file.
+  int depth = 0;
+  std::string s;
+  for (int32_t i = from; i < from + count; ++i) {
+    const char32_t c = par_->Char(i);
+    if (c < 32 || c > 126) return false;
+    s.push_back(static_cast<char>(c));
+  }
+  if (s.find("\\wprtf0") != std::string::npos || s.find("\\bin") != std::string::npos) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (s[i] == '{') ++depth;
+    if (s[i] == '}' && --depth < 0) return false;
+  }
+  return depth == 0 && !s.empty() && s.back() != '\\';
+}
+
+void TWPRTFWriter::BeforeItem(int32_t at, const TAttr& a, bool text) {
+  attrPending_ = false;
+  if (linkOpen_ && at >= linkEnd_) CloseLink();
+  if (rawOpen_) {
+    Word("wprtf0");
+    rawOpen_ = false;
+  }
+  if (mergeOpen_ && (!(a.Style & afsAutomatic) || (a.Style & afsIsInsertpoint))) {
+    Raw("}}");
+    mergeOpen_ = false;
+  }
+  const TStoreOptions so = Engine->Header().StoreOptions;
+  const bool visibleLink = (a.Style & afsHyperLink) && !(a.Style & afsHidden);
+  if (visibleLink && !linkOpen_ && (so & soWordHyperLinkFormat)) {
+    if (auto link = HyperlinkAt(*par_, at)) {
+      Raw("{");
+      Word("field");
+      Raw("{");
+      Word("*");
+      Word("fldinst");
+      Raw("{");
+      WriteFieldInstruction(U" HYPERLINK " + QuoteFieldArgument(link->Target, true));
+      Raw("}}{");
+      Word("fldrslt");
+      Raw("{");
+      linkOpen_ = true;
+      linkTargetStart_ = link->Start + link->TextLen;
+      linkEnd_ = linkTargetStart_ + link->TargetLen;
+    }
+  }
+  if (text && (a.Style & afsIsInsertpoint)) {
+    const auto* ip = static_cast<const TWPInsertpointItem*>(Engine->Insertpoints.Find(a.Tag));
+    const std::string name = ip ? ip->Name : std::string();
+    if (!name.empty() && name.rfind("TAG", 0) != 0) {
+      Raw("{");
+      Word("field");
+      Raw("{");
+      Word("*");
+      Word("fldinst");
+      Raw("{");
+      WriteFieldInstruction(U"MERGEFIELD " + QuoteFieldArgument(Utf8ToU32(name), false) + U" ");
+      Raw("}}{");
+      Word("fldrslt");
+      mergeOpen_ = true;
+    }
+  }
+  EmitAttr(a);
+}
+
+void TWPRTFWriter::WriteFieldInstruction(std::u32string_view instr) {
+  // Non-ASCII as \uN: the instruction does not depend on the font in force.
+  Text(instr, false);
+}
+
+int TWPRTFWriter::WriteCharAttr(const TAttr& newAttr, const TAttr& oldAttr) {
+  pendingAttr_ = newAttr;
+  attrPending_ = true;
+  return wpioOK;
+}
+
+int TWPRTFWriter::WriteText(int32_t count) {
+  const int32_t at = pos_;
+  cursor_ = at + count;
+  if (count <= 0) return wpioOK;
+  const TAttr a = attrPending_ ? pendingAttr_ : par_->Attr(at);
+  // The hidden target of a hyperlink written as a field is in the instruction.
+  if (linkOpen_ && at >= linkTargetStart_ && at < linkEnd_ && (a.Style & afsHidden)) {
+    attrPending_ = false;
+    return wpioOK;
+  }
+  BeforeItem(at, a, true);
+  hiddenWritten_ = (a.Style & afsHidden) != 0;
+  if (a.Style & afsIsInsertpoint) {
+    const auto* ip = static_cast<const TWPInsertpointItem*>(Engine->Insertpoints.Find(a.Tag));
+    const std::string name = ip ? ip->Name : std::string();
+    if (name.empty() || name.rfind("TAG", 0) == 0) {
+      // An insert point without a name of its own is a number; its marker is no text.
+      int64_t n = a.Tag;
+      if (name.size() > 3 && name.find_first_not_of("0123456789", 3) == std::string::npos)
+        n = std::stoll(name.substr(3, 15));
+      WordN("inspnt", n);
+      return Pass();
+    }
+  }
+  if ((a.Style & afsIsRTFCode) && RawAllowed(at, count)) {
+    Word("wprtf1");
+    o_ += ' ';
+    for (int32_t i = 0; i < count; ++i) o_ += static_cast<char>(par_->Char(at + i));
+    wordEnded_ = false;
+    rawOpen_ = true;
+    return Pass();
+  }
+  const bool cp1252 = FontTakesCp1252(a.Font);
+  const bool symbol = WrittenCharset(Engine->Header().Font(a.Font)) == 2;
+  for (int32_t i = 0; i < count; ++i) {
+    char32_t c = par_->Char(at + i);
+    if (c >= 1 && c <= 3) continue;
+    if (c == U'\t') {
+      Word("tab");
+      continue;
+    }
+    if (c == 10) {
+      Word("line");
+      continue;
+    }
+    if (symbol && c >= 0xF000 && c <= 0xF0FF) c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));
+    AppendRtfChar(o_, c, cp1252, wordEnded_);
+  }
+  if (o_.size() > (1u << 15)) return Pass();
+  return wpioOK;
+}
+
+// ---------------------------------------------------------------------------
+// Objects, bookmarks, footnotes
+
+void TWPRTFWriter::WriteStoredObject(const TTextObj& ref, const TWPObject& obj, bool pictFollows) {
+  const TWPBytes data = SaveStoredObject(obj);
+  Raw("{");
+  Word("*");
+  Word("nalvet");
+  if (ref.ObjType == wpotParagraph) {
+    Word("ppar");
+    WordN("relx", ref.RelX);
+    WordN("rely", ref.RelY);
+    WordN("picwrap", ref.Wrap);
+  } else if (ref.ObjType == wpotPage) {
+    Word("ppag");
+    WordN("relx", ref.RelX);
+    WordN("rely", ref.RelY);
+  }
+  if (ref.WidthTW != obj.WidthTW() && ref.WidthTW > 0) WordN("wpobjw", ref.WidthTW);
+  if (ref.HeightTW != obj.HeightTW() && ref.HeightTW > 0) WordN("wpobjh", ref.HeightTW);
+  WordN("wppict", pictFollows ? 1 : 0);
+  Raw("{");
+  if ((Engine->Header().StoreOptions & soWriteObjectsAsRTFBinary) && !ForClipboard) {
+    WordN("bin", static_cast<int64_t>(data.size()));
+    o_ += ' ';
+    o_.append(reinterpret_cast<const char*>(data.data()), data.size());
+  } else {
+    for (uint8_t b : data) AppendHexByte(o_, b);
+  }
+  Raw("}}");
+}
+
+bool TWPRTFWriter::WritePicture(const TTextObj& ref, const TWPObject& obj) {
+  const auto* img = dynamic_cast<const TWPOImageObject*>(&obj);
+  if (!img) return false;
+  const TWPPicture& pic = img->Picture();
+  TWPBytes bytes;
+  const char* kind = nullptr;
+  int64_t picw = pic.PixelWidth(), pich = pic.PixelHeight();
+  switch (pic.Format()) {
+    case TWPPictureFormat::Png:
+      kind = "pngblip";
+      bytes = pic.Bytes();
+      break;
+    case TWPPictureFormat::Jpeg:
+      kind = "jpegblip";
+      bytes = pic.Bytes();
+      break;
+    case TWPPictureFormat::Bmp:
+    case TWPPictureFormat::Dib:
+      kind = "dibitmap";
+      bytes = pic.DibBytes();
+      break;
+    case TWPPictureFormat::Wmf: {
+      kind = "wmetafile";
+      bytes = pic.Bytes();
+      // RTF holds the plain metafile, without a placeable header or its zeros.
+      const auto& m = pic.Metafile();
+      if (m && (m->placeable || m->zeroPrefixed) && bytes.size() >= 22) bytes.erase(bytes.begin(), bytes.begin() + 22);
+      if (m && m->hasSize) {
+        picw = m->widthHmm;
+        pich = m->heightHmm;
+      }
+      break;
+    }
+    case TWPPictureFormat::Emf:
+      kind = "emfblip";
+      bytes = pic.Bytes();
+      if (const auto& m = pic.Metafile(); m && m->hasSize) {
+        picw = m->widthHmm;
+        pich = m->heightHmm;
+      }
+      break;
+    default: {
+      // Any other raster (GIF, or a picture without file bytes) goes as PNG.
+      const TWPImage* image = pic.Image();
+      if (!image) return false;
+      auto png = EncodePng(*image);
+      if (!png) return false;
+      kind = "pngblip";
+      bytes = std::move(png).Value();
+      picw = image->width;
+      pich = image->height;
+      break;
+    }
+  }
+  if (bytes.empty()) return false;
+  Raw("{");
+  Word("pict");
+  Word(kind);
+  if (pic.Format() == TWPPictureFormat::Wmf) WordN("wmetafile", 8);
+  if (pic.Format() == TWPPictureFormat::Bmp || pic.Format() == TWPPictureFormat::Dib) WordN("dibitmap", 0);
+  WordN("picw", picw > 0 ? picw : ref.WidthTW);
+  WordN("pich", pich > 0 ? pich : ref.HeightTW);
+  WordN("picwgoal", ref.WidthTW > 0 ? ref.WidthTW : obj.WidthTW());
+  WordN("pichgoal", ref.HeightTW > 0 ? ref.HeightTW : obj.HeightTW());
+  Raw("\r\n");
+  std::string hex;
+  hex.reserve(bytes.size() * 2 + bytes.size() / 64);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    AppendHexByte(hex, bytes[i]);
+    if (i % 64 == 63) hex += "\r\n";
+  }
+  Raw(hex);
+  Raw("}");
+  return true;
+}
+
+int TWPRTFWriter::WriteObject(char32_t marker, int32_t id) {
+  const int32_t at = cursor_;
+  cursor_ = at + 1;
+  const TTextObj* ref = Engine->ObjectRefs.Ref(id);
+  if (!ref || !ref->Obj || marker != kObjSingle) {
+    attrPending_ = false;
+    return wpioOK;
+  }
+  BeforeItem(at, attrPending_ ? pendingAttr_ : TAttr{}, false);
+  const TWPObject& obj = *ref->Obj;
+  if (const auto* field = dynamic_cast<const TWPObjectField*>(&obj);
+      field && field->ClassName() == "TWPObjectField") {
+    const std::u32string name = Utf8ToU32(field->FieldName);
+    Raw("{");
+    Word("field");
+    Raw("{");
+    Word("*");
+    Word("fldinst");
+    Raw("{");
+    std::u32string instr = QuoteFieldArgument(name, false);
+    if (!field->FieldMask.empty()) instr += U" \\@ " + QuoteFieldArgument(Utf8ToU32(field->FieldMask), true);
+    WriteFieldInstruction(instr);
+    Raw("}}{");
+    Word("*");
+    Word("fldrslt");
+    Raw("{");
+    Text(name, false);
+    Raw("}}}");
+    return Pass();
+  }
+  const bool picture = dynamic_cast<const TWPOImageObject*>(&obj) != nullptr;
+  bool standard = false, rtf = false;
+  switch (ObjectWriteMode) {
+    case wobStandard:
+      standard = true;
+      break;
+    case wobRTF:
+      rtf = true;
+      break;
+    case wobStandardAndRTF:
+      standard = rtf = true;
+      break;
+    case wobDependingOnObject:
+      standard = obj.WriteRTFMode != wobOnlyRTF;
+      rtf = obj.WriteRTFMode != wobOnlyStandard;
+      break;
+  }
+  // An object without an RTF form is always written in the program's own form.
+  if (!picture) {
+    rtf = false;
+    standard = true;
+  }
+  if (rtf && picture) {
+    // A picture that cannot be written as RTF is kept in the own form.
+    std::string saved = o_;
+    const bool ended = wordEnded_;
+    o_.clear();
+    const bool ok = WritePicture(*ref, obj);
+    std::string pict;
+    pict.swap(o_);
+    o_ = std::move(saved);
+    wordEnded_ = ended;
+    if (!ok) {
+      rtf = false;
+      standard = true;
+    } else {
+      if (standard) WriteStoredObject(*ref, obj, true);
+      Raw(pict);
+      return Pass();
+    }
+  }
+  if (standard) WriteStoredObject(*ref, obj, false);
+  return Pass();
+}
+
+int TWPRTFWriter::WritePairedObject(char32_t marker, int32_t id) {
+  attrPending_ = false;
+  ++cursor_;
+  if (linkOpen_ && cursor_ - 1 >= linkEnd_) CloseLink();
+  const TTextObj* ref = Engine->ObjectRefs.Ref(id);
+  if (!ref || !ref->IsBookmark()) return wpioOK;
+  const std::u32string name = Utf8ToU32(TrimAscii(ref->CodeName));
+  if (name.empty()) return wpioOK;
+  auto group = [&](const char* word) {
+    Raw("{");
+    Word("*");
+    Word(word);
+    Raw(" ");
+    wordEnded_ = false;
+    Text(name, false);
+    Raw("}");
+  };
+  if (marker == kObjStart || marker == kObjSingle) group("bkmkstart");
+  if (marker == kObjEnd || marker == kObjSingle) group("bkmkend");
+  return Pass();
+}
+
+int TWPRTFWriter::WriteFootnote(int32_t id) {
+  // The anchor: the footnote character of this paragraph with this number.
+  int32_t at = -1;
+  for (int32_t i = std::max(0, cursor_); i < par_->Length() && at < 0; ++i)
+    if ((par_->Attr(i).Style & afsIsFootnote) && par_->Attr(i).Tag == id) at = i;
+  for (int32_t i = 0; i < par_->Length() && at < 0; ++i)
+    if ((par_->Attr(i).Style & afsIsFootnote) && par_->Attr(i).Tag == id) at = i;
+  if (at < 0) return wpioOK;
+  cursor_ = at + 1;
+  attrPending_ = false;
+  if (linkOpen_ && at >= linkEnd_) CloseLink();
+  if (mergeOpen_) {
+    Raw("}}");
+    mergeOpen_ = false;
+  }
+  if (rawOpen_) {
+    Word("wprtf0");
+    rawOpen_ = false;
+  }
+  const TAttr& a = par_->Attr(at);
+  const char32_t anchor = par_->Char(at);
+  const bool cp1252 = FontTakesCp1252(a.Font);
+  const auto* item = static_cast<const TWPFootnoteItem*>(Engine->Footnotes.Find(id));
+  Raw("{");
+  Word("cs16");
+  Word("super");
+  AppendRtfChar(o_, anchor, cp1252, wordEnded_);
+  Raw("{");
+  Word("*");
+  Word("footnote");
+  Word("pard");
+  Word("plain");
+  WordN("f", FontNumber(a.Font));
+  WordN("fs", a.Size ? a.Size * 2 : 20);
+  Raw("{");
+  Word("cs16");
+  Word("super");
+  AppendRtfChar(o_, anchor, cp1252, wordEnded_);
+  Raw("}\r\n");
+  if (item) {
+    const std::u32string text = Utf8ToU32(item->Text);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char32_t c = text[i];
+      if (c == U'\n') {
+        Word("par");
+      } else if (c == U'\t' && i > 0) {
+        Word("tab");
+      } else if (i == 0 && (c == U' ' || c == U'\t')) {
+        // A blank or tab at the start would be taken for the space after the anchor.
+        AppendRtfChar(o_, c, cp1252, wordEnded_, " ");
+      } else {
+        AppendRtfChar(o_, c, cp1252, wordEnded_);
+      }
+    }
+  }
+  Raw("}}");
+  return Pass();
+}
+
+}  // namespace lumaro

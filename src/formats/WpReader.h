@@ -1,0 +1,270 @@
+// The RTF reader: tokenizer -> keyword table -> group state stack -> destinations.
+// Text is decoded to Unicode (\uN with \ucN, \ansicpg, the code page of each
+// font's \fcharset, \'hh through the code page in force). Every step answers a
+// code; unknown destinations (\*) are skipped; a file that ends early or whose
+// braces or hex digits are bad keeps all text read and reports wpioIncomplete.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/WPRtfField.h"
+#include "formats/WPRtfGroupStack.h"
+#include "formats/WPRtfKeywords.h"
+#include "formats/WPRtfListTable.h"
+#include "formats/WPRtfRowDef.h"
+#include "formats/WPRtfStyleDef.h"
+#include "formats/WPRtfTokenizer.h"
+#include "formats/Wpread2.h"
+
+namespace lumaro {
+
+class TWPCodePageDecoder;
+class TWPObject;
+class TTextObj;
+
+class TWPRTFReader : public TWPTextReader {
+ public:
+  TWPRTFReader();
+  ~TWPRTFReader() override;
+
+  int ReadFromStream(TWPStream& stream) override;
+
+  // Picture data beyond this is dropped (the load then reports it).
+  static constexpr size_t kMaxPictureBytes = 64u << 20;
+
+ private:
+  // ---- where text goes: the body, or a header or footer chain
+  struct TTarget {
+    TWPParagraphChain* Chain = nullptr;
+    TParagraph* Par = nullptr;
+    bool CreatedByCell = false;  // the current paragraph was made by \cell
+  };
+  struct TFontInfo {
+    int DocIndex = 0;
+    int CodePage = -1;  // -1: the document's
+    bool Symbol = false;
+    bool Added = false;  // added to the document by this read
+  };
+  struct TFontEntry {
+    bool Active = false;
+    int64_t Number = 0;
+    int Charset = -1;
+    int CodePage = -1;
+    int Family = 0;
+    std::u32string Name;
+  };
+  struct TField {
+    int64_t Depth = 0;  // group depth of the \field group
+    std::u32string Instr;
+    TWPRtfFieldInstruction Inst;
+    bool Evaluated = false;
+    std::u32string Result;   // visible result text read
+    int32_t InsertPoint = 0; // MERGEFIELD / REF
+    int32_t ResultCount = 0;
+    bool ObjectMade = false;  // the result held an object (INCLUDEPICTURE)
+    bool ResultInStar = false;
+  };
+  struct TPicture {
+    uint8_t Kind = 0;
+    int64_t PicW = 0, PicH = 0, GoalW = 0, GoalH = 0, ScaleX = 100, ScaleY = 100;
+    int64_t BitsPixel = 0, WidthBytes = 0;
+    std::string Data;
+    int Nibble = -1;  // a pending high half-byte
+    bool TooLarge = false;
+  };
+  struct TObjectPlace {
+    uint8_t ObjType = 0;  // wpotInText, wpotParagraph, wpotPage
+    int32_t RelX = 0, RelY = 0;
+    uint8_t Wrap = 0;
+    int32_t Tag = 0, Width = 0, Height = 0;
+    bool TagGiven = false;
+    bool PictGiven = false, PictFollows = false;  // \wppict: the RTF form follows
+  };
+
+  // ---- main loop
+  void Run();
+  void OnWord(const TWPRtfToken& t);
+  void OnSymbol(char c);
+  void OpenGroup();
+  void CloseGroup();
+  // Consumes the rest of the current group without interpreting it.
+  void SkipGroup();
+  // \ucN fallback counting: true when this token is a skipped fallback.
+  bool SwallowFallback();
+  TWPRtfGroupState& St() { return stack_.Top(); }
+
+  // ---- text decoding
+  void OnBytes(std::string_view bytes);
+  void OnByte(uint8_t byte, bool literal);
+  void OnUnicode(int64_t value);
+  void FlushDecoder(bool keepSurrogate = false);
+  TWPCodePageDecoder& DecoderFor(int codePage);
+  int CurrentCodePage() const;
+  // Where a character came from: \'hh or \uN, a byte of text, or a control word.
+  static constexpr int kEscaped = 0, kLiteral = 1, kWordChar = 2;
+  void OnChar(char32_t c, int origin);
+
+  // ---- storing into the document
+  void StoreChar(char32_t c);
+  void StoreRaw(char32_t c, uint32_t attrIndex);
+  void FlushPending();
+  uint32_t AttrIndex();
+  void AttrChanged() { attrDirty_ = true; }
+  void StoreObjectChar(char32_t marker, const TAttr& attr);
+  TTextObj* PlaceObject(std::shared_ptr<TWPObject> object);
+  void StartTarget(TWPParagraphChain& chain, TParagraph* continueIn);
+  void EndParagraph(int how);  // 0 par, 1 page/sect, 2 cell
+  void CopyTemplate(TParagraph* p) const;
+  void SyncParagraph();
+  bool ParagraphEmpty() const;
+
+  // ---- properties
+  void ApplyProperty(uint16_t prop, int64_t param, bool hasParam);
+  void ApplyCharProperty(uint16_t prop, int64_t param, bool hasParam);
+  void ApplyParProperty(uint16_t prop, int64_t param, bool hasParam);
+  void ApplyTableProperty(uint16_t prop, int64_t param, bool hasParam);
+  void ApplyBorder(int64_t kind);
+  TWPBorder* BorderTarget();
+  void ApplyPictureProperty(uint16_t prop, int64_t param);
+  void ApplyNumberingProperty(uint16_t prop, int64_t param, bool hasParam);
+  void MarkStyleKey(int charKey, int parKey);
+  void SetFont(int64_t rtfNumber);
+  uint8_t MapColor(int64_t rtfNumber) const;
+  bool IsEmptyShading(uint8_t docColor) const;
+
+  // ---- destinations (WPRtfDestinations.cpp)
+  void BeginDestination(uint16_t dest, int32_t param);
+  void EndDestination(const TWPRtfGroupState& closing);
+  void DestinationChar(char32_t c, int origin);
+  void FontEntryStart(int64_t number);
+  void FontEntryEnd();
+  void ColorEntryEnd();
+  void StyleEntryStart();
+  void StyleEntryEnd();
+  void EndInfoText(const std::string& name, const std::u32string& text, int type);
+  bool BeginHeaderFooter(bool footer, int32_t variant);
+  void EndHeaderFooter();
+  bool BeginFootnote();
+  void EndFootnote();
+    void EvaluateField(TField& f);
+  void FieldResultChar(TField& f, char32_t& c, TAttr& a, bool& store);
+  void EndField();
+  void EndBookmark(bool start);
+  void PictureData(std::string_view hex);
+  void EndPicture(bool nalvet);
+  std::shared_ptr<TWPObject> MakePicture(TPicture& pic, std::string* error);
+  void InsertPictureFile(const std::u32string& name, int64_t width, int64_t height);
+  void InsertTextField(const std::string& name, const std::string& mask);
+  void EndCell();
+  void EndRow();
+  int32_t EnsureTable();
+  int32_t TextWidth() const;
+  void ResolveListNumbering();
+
+  // ---- after reading
+  void FinishRead();
+  void TranslateStyles();
+  void DropUnusedFonts();
+  void WritePageValues();
+  void Incomplete(const std::string& why);
+
+  // ---- state
+  std::unique_ptr<TWPRtfTokenizer> tok_;
+  TWPRtfGroupStack stack_;
+  bool ignorableNext_ = false;
+  int32_t fallbackLeft_ = 0;        // \uc characters still to skip
+  char32_t highSurrogate_ = 0;
+  bool stopped_ = false;
+  bool docClosed_ = false;  // the outermost group was closed
+
+  // decoding
+  int ansiCodePage_ = 1252;
+  std::unordered_map<int, std::unique_ptr<TWPCodePageDecoder>> decoders_;
+  TWPCodePageDecoder* pendingDecoder_ = nullptr;  // has a lead byte waiting
+  std::u32string decoded_;
+
+  // storing
+  TTarget target_;
+  std::vector<TTarget> savedTargets_;
+  std::u32string pending_;
+  uint32_t pendingAttr_ = 0;
+  uint32_t attrIndex_ = 0;
+  bool attrDirty_ = true;
+  uint8_t lastStoredSize_ = 0;
+  bool afterNalvet_ = false;
+
+  // fonts and colours
+  std::unordered_map<int64_t, TFontInfo> fonts_;
+  std::vector<bool> slotUsed_, slotAdded_;
+  int64_t defaultFont_ = 0;
+  TFontEntry fontEntry_;
+  bool fontTableEnded_ = false;
+  std::vector<uint8_t> colorMap_;
+  int colorCount_ = 0;
+  bool colorTableSeen_ = false;
+  int red_ = 0, green_ = 0, blue_ = 0;
+  std::vector<bool> emptyShading_;
+
+  // style sheet
+  TWPRtfStyleSheet styles_;
+  bool styleEntryOpen_ = false;
+  int64_t styleSheetDepth_ = -1;
+  TWPReadStyleDef styleEntry_;
+  std::u32string styleName_;
+
+  // numbering
+  TWPRtfListTable lists_;
+  TWPRtfNumberDef pn_;
+  int32_t levelIndex_ = 0;
+  std::u32string levelText_;
+  int64_t overrideListId_ = 0, overrideNr_ = 0;
+
+  // tables
+  TWPRtfRowDef row_;
+  int32_t cellIndex_ = 0;
+  int32_t usedShare_ = 0;
+  TParagraph* lastCell_ = nullptr;
+  int32_t tableNr_ = 0;
+  struct TPendingTable {
+    bool Given = false;
+    std::u32string Name;
+    int32_t Left = 0, Right = 0;
+  } pendingTable_;
+  std::u32string cellName_, cellComment_;
+  int32_t cellFrame_ = 0;
+
+  // structured groups
+  std::vector<TField> fields_;
+  std::u32string destText_;        // text of the destination being collected
+  std::string infoName_;           // variable name of an information text
+  int propType_ = 30;
+  std::string propName_;
+  TPicture pic_;
+  TObjectPlace place_;
+  std::unique_ptr<TWPParagraphChain> hfChain_;
+  bool hfFooter_ = false;
+  TWPPagePropertyRange hfRange_ = wpraOnAllPages;
+  bool hfStoredText_ = false;
+  struct TSavedTable {
+    TParagraph* LastCell = nullptr;
+    int32_t CellIndex = 0, UsedShare = 0, TableNr = 0;
+  } savedTable_;
+  bool headerHasText_ = false, footerHasText_ = false;
+  bool titlePage_ = false, facingPages_ = false, specialHF_ = false;
+  int32_t footnoteId_ = 0;
+  char32_t footnoteAnchor_ = 0;
+  int64_t footnoteDepth_ = 0;
+  bool footnoteStarted_ = false, anchorSkipped_ = false;
+  int32_t footnoteCount_ = 0;
+
+  // page values
+  int64_t paperW_ = 0, paperH_ = 0, margL_ = 0, margR_ = 0, margT_ = 0, margB_ = 0;
+  int64_t margH_ = 0, margF_ = 0;
+  bool landscape_ = false, mirror_ = false, pageGiven_ = false;
+};
+
+}  // namespace lumaro

@@ -114,6 +114,9 @@ void TWPPainter::PaintCell(Canvas& canvas, TParagraph& cell, const TWPLinePaint&
     const TWPColor c = cell.ParColor ? ColorOf(cell.ParColor) : kWPBlack;
     canvas.FillRect(r, Shade(c, cell.ParShading ? cell.ParShading : 100));
   }
+  // A selected cell (whole-cell selection) is highlighted over its full size.
+  if ((cell.Flags & pfCellSelected) && !options.Printing && !f_.Settings().Has(wpHideSelection))
+    canvas.FillRect(r, options.Highlight);
   const TWPBorder& b = cell.Border;
   const bool all = b.Lines & brdBox;
   const bool grid = !options.Printing && f_.Settings().Has(wpShowGridlines);

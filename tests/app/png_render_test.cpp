@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <cstdlib>
 #include <functional>
 
@@ -14,6 +15,7 @@
 #include "model/WPEmObj.h"
 #include "model/WPTables.h"
 #include "model/WPTextObj.h"
+#include "qt/QtCanvas.h"
 #include "support/TestSupport.h"
 
 namespace lumaro {
@@ -216,6 +218,38 @@ TEST_F(PngRender, PicturesStandOnTheBaseline) {
   p->Insert(p->Length(), U" after it.", InternAttr(Font(*doc, "Arial", 12)));
   p->ResetLines();
   Render(*doc, "picture");
+}
+
+TEST_F(PngRender, FullLayoutViewShowsPagesGapsAndGrayHeaders) {
+  auto doc = SmallDoc();
+  doc->Settings().LayoutMode = wplayFullLayout;
+  doc->Settings().LeftTextOffset = 144;
+  doc->Settings().YOffset = 144;
+  doc->Settings().ViewOptions = kWPDocumentWindowViewOptions | wpShowCR;
+  for (int i = 0; i < 14; ++i)
+    Para(*doc, U"Paragraph " + std::u32string(1, U'A' + i) + U" of the view.", Font(*doc, "Arial", 12), i == 0);
+  auto* header = doc->AddHeaderFooter(wpraOnAllPages, wpIsHeader);
+  auto hp = doc->CreateParagraph();
+  const TAttr a = Font(*doc, "Arial", 9);
+  hp->Insert(0, U"Gray header", InternAttr(a));
+  hp->SetEndAttr(a);
+  hp->ResetLines();
+  header->Chain().Append(std::move(hp));
+  doc->ReformatAll();
+  doc->SelStart = {doc->Body().At(1), 0};
+  doc->SelEnd = {doc->Body().At(1), 9};
+  const double scale = 96.0 / 1440;
+  const int32_t width = 5760 + 2 * 144;
+  const int32_t height = 2 * (4320 + 288);
+  QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    QtCanvas canvas(painter);
+    canvas.Scale(scale, scale);
+    doc->PaintRect(canvas, {0, 0, width, height});
+  }
+  CompareWithStored(image, "fullview");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "model/WPDocumentUndo.h"
 #include "model/WPRtfTxt.h"
+#include "model/WPUndoMan.h"
 
 namespace lumaro {
 namespace {
@@ -13,18 +15,26 @@ namespace {
 // Undo. This is the one place where table operations talk to the undo stack:
 // every operation opens a group, and records each paragraph before it changes
 // (kinds 1, 2, 7, 11), after it was created (kind 9) or before it is freed
-// (kind 10). The document has no undo stack yet, so nothing is recorded; when
-// it has one, BeginGroup / NoMergeNext / EndGroup / Record forward to its
-// BeginUndoGroup, NoMergeNext, EndUndoGroup and RecordChange (par, kind, action).
+// (kind 10).
 enum class TUndoCall { BeginGroup, NoMergeNext, EndGroup, Record };
 
 void TableUndo(TWPRTFText& doc, TUndoCall call, TParagraph* par = nullptr, int kind = 0,
                int action = kUndoActionChangeTable) {
-  (void)doc;
-  (void)call;
-  (void)par;
-  (void)kind;
-  (void)action;
+  TWPDocumentUndo& undo = doc.UndoLink();
+  switch (call) {
+    case TUndoCall::BeginGroup:
+      undo.BeginUndoGroup();
+      break;
+    case TUndoCall::NoMergeNext:
+      undo.UndoStack().NoMergeNext();
+      break;
+    case TUndoCall::EndGroup:
+      undo.EndUndoGroup();
+      break;
+    case TUndoCall::Record:
+      if (par) undo.RecordChange(par, kind, action);
+      break;
+  }
 }
 
 void Record(TWPRTFText& doc, TParagraph* par, int kind, int action = kUndoActionChangeTable) {
@@ -540,8 +550,7 @@ bool AddRow(TWPRTFText& doc) {
   }
   TParagraph* target = CellInRow(newFirst, index);
   doc.Cursor = {target ? target : newFirst, 0};
-  if (cur->Border.Present() && (cur->Border.Lines & brdBottom))
-    SetRowBottomLine(doc, first, false);
+  if (cur->Border.Present() && (cur->Border.Lines & brdBottom)) SetRowBottomLine(doc, first, false);
   RequestReformat(doc);
   return true;
 }
@@ -554,8 +563,7 @@ bool DeleteRow(TWPRTFText& doc) {
   TParagraph* last = RowLastCell(cur);
   if (cur->Border.Present() && (cur->Border.Lines & brdBottom) && !IsCell(last->Next())) {
     TParagraph* above = FirstCellOfPrevRow(cur);
-    if (above && CellRec(above).TableNr == CellRec(cur).TableNr)
-      SetRowBottomLine(doc, above, true);
+    if (above && CellRec(above).TableNr == CellRec(cur).TableNr) SetRowBottomLine(doc, above, true);
   }
   if (!first->Prev() && !last->Next()) PlainParagraphAfter(doc, last);
   std::vector<TParagraph*> cells;

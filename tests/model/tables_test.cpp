@@ -2,11 +2,15 @@
 // combining and deleting cells, cell selection, navigation and geometry.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "model/WPDocumentUndo.h"
 #include "model/WPRtfTxt.h"
 #include "model/WPTables.h"
+#include "model/WPUndoMan.h"
 
 namespace lumaro {
 namespace {
@@ -60,6 +64,21 @@ class Tables : public ::testing::Test {
     }
   }
   void Cursor(int32_t i) { doc.Cursor = {Par(i), 0}; }
+  // Everything the table operations change, except layout and selection marks.
+  std::string State() {
+    std::string s;
+    for (int32_t i = 0; i < doc.Body().Count(); ++i) {
+      const TParagraph* p = Par(i);
+      for (char32_t c : p->Text()) s += static_cast<char>(c);
+      s += " f" + std::to_string(p->Flags & ~(pfReformat | pfCellSelected));
+      s += " b" + std::to_string(p->Border.Lines);
+      if (p->Cell)
+        s += " c" + std::to_string(p->Cell->Left) + "," + std::to_string(p->Cell->Width) + "," +
+             std::to_string(p->Cell->MergeCount) + "," + std::to_string(p->Cell->TableNr);
+      s += "\n";
+    }
+    return s;
+  }
 
   TWPRTFText doc;
 };
@@ -309,6 +328,92 @@ TEST_F(Tables, MergeCountAndWidthSaturate) {
   ASSERT_TRUE(CombineCells(doc));
   EXPECT_EQ(Par(0)->Cell->MergeCount, 255);
   EXPECT_EQ(Par(0)->Cell->Width, 255);
+}
+
+TEST_F(Tables, EveryOperationUndoesAndRedoesAsOneStep) {
+  doc.Body().First()->Append(U"plain", 0);
+  doc.Cursor = {Par(0), 5};
+  const std::u32string texts[] = {U"a", U"b", U"c"};
+  ASSERT_TRUE(InsertTable(doc, 3, 3, true, texts));  // plain, 3 rows, empty paragraph
+  TWPUndoStack& stack = doc.UndoLink().UndoStack();
+  struct Op {
+    const char* name;
+    std::function<bool()> run;
+  } ops[] = {
+      {"split", [&] { return Cursor(2), SplitCells(doc); }},
+      {"combine", [&] { return Cursor(1), CombineCells(doc); }},
+      {"combine last", [&] { return Cursor(3), CombineCells(doc); }},
+      {"combine selected", [&] { return SelectCells(doc, Par(1), Par(5)) && CombineCells(doc); }},
+      {"delete cells", [&] { return Cursor(2), DeleteCells(doc); }},
+      {"add row", [&] { return Cursor(8), AddRow(doc); }},
+      {"delete last row", [&] { return Cursor(8), DeleteRow(doc); }},
+      {"delete first row", [&] { return Cursor(1), DeleteRow(doc); }},
+      {"add column", [&] { return Cursor(1), AddColumn(doc); }},
+      {"table below",
+       [&] {
+         return doc.Cursor = {Par(10), 0}, InsertTable(doc, 2, 2, true);
+       }},
+      {"make cell", [&] { return MakeOrSplitCell(doc, Par(0), false) != nullptr; }},
+  };
+  for (const Op& op : ops) {
+    ClearCellSelection(doc);
+    const std::string before = State();
+    ASSERT_TRUE(op.run()) << op.name;
+    const std::string after = State();
+    ASSERT_NE(before, after) << op.name;
+    stack.Undo();
+    EXPECT_EQ(State(), before) << op.name;
+    ASSERT_TRUE(stack.HasRedo()) << op.name;
+    stack.Redo();
+    EXPECT_EQ(State(), after) << op.name;
+    stack.Undo();
+    ASSERT_EQ(State(), before) << op.name;
+  }
+}
+
+TEST_F(Tables, RandomOperationsKeepTablesConsistent) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  ASSERT_TRUE(InsertTable(doc, 3, 3, true));
+  for (int step = 0; step < 3000; ++step) {
+    const int32_t count = doc.Body().Count();
+    doc.Cursor = {Par(pick(count)), 0};
+    switch (pick(10)) {
+      case 0:
+        SplitCells(doc);
+        break;
+      case 1:
+        CombineCells(doc);
+        break;
+      case 2:
+        DeleteCells(doc);
+        break;
+      case 3:
+        AddRow(doc);
+        break;
+      case 4:
+        DeleteRow(doc);
+        break;
+      case 5:
+        InsertTable(doc, 1 + pick(4), 1 + pick(3), pick(2));
+        break;
+      case 6:
+        SelectCells(doc, Par(pick(count)), Par(pick(count)));
+        break;
+      case 7:
+        pick(2) ? AddColumn(doc) : DeleteColumn(doc);
+        break;
+      case 8:
+        MakeOrSplitCell(doc, doc.Cursor.Par, pick(2));
+        break;
+      case 9:
+        ClearCellSelection(doc);
+        break;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectConsistent()) << "step " << step;
+    ASSERT_TRUE(doc.Cursor.Par && doc.Cursor.Par->Chain() == &doc.Body()) << "step " << step;
+    if (doc.Body().Count() > 400) doc.Clear();
+  }
 }
 
 // ---------------------------------------------------------------------------

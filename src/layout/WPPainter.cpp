@@ -149,6 +149,18 @@ void TWPPainter::PaintCell(Canvas& canvas, TParagraph& cell, const TWPLinePaint&
   side(all || (b.Lines & brdRight), {r.Right, r.Top}, {r.Right, r.Bottom}, b.ColorRight);
 }
 
+std::vector<int32_t> TWPPainter::Positions(const TWPMetricsSlot& slot, std::u32string_view text,
+                                           int32_t x) {
+  std::vector<int32_t> xs(text.size() + 1);
+  int64_t cx = x;
+  for (size_t i = 0; i < text.size(); ++i) {
+    xs[i] = Clamp32(cx);
+    cx += f_.Cache().Width(slot, text[i]);
+  }
+  xs[text.size()] = Clamp32(cx);
+  return xs;
+}
+
 void TWPPainter::PaintObject(Canvas& canvas, TParagraph& par, int32_t pos, int32_t x,
                              int32_t baseline, int32_t width, const TWPLinePaint& where) {
   TTextObj* ref = f_.ObjectRef(par, pos);
@@ -163,13 +175,7 @@ void TWPPainter::PaintObject(Canvas& canvas, TParagraph& par, int32_t pos, int32
     ctx.Position = pos;
     const std::u32string text = f_.Document().ObjectRefs.FieldText(*field, ctx);
     const TWPMetricsSlot& slot = f_.Cache().Select(par.AttrIndex(pos));
-    std::vector<int32_t> xs(text.size() + 1);
-    int64_t cx = x;
-    for (size_t i = 0; i < text.size(); ++i) {
-      xs[i] = Clamp32(cx);
-      cx += f_.Cache().Width(slot, text[i]);
-    }
-    xs[text.size()] = Clamp32(cx);
+    const std::vector<int32_t> xs = Positions(slot, text, x);
     canvas.SetFont(slot.Spec);
     canvas.SetTextBackground(std::nullopt);
     canvas.SetTextColor(where.Gray ? TWPColor::Rgb(128, 128, 128) : ColorOf(a.Color));
@@ -209,13 +215,7 @@ void TWPPainter::PaintObject(Canvas& canvas, TParagraph& par, int32_t pos, int32
     std::u32string text;
     for (char c : pic->PlaceholderText()) text.push_back(static_cast<unsigned char>(c));
     const TWPMetricsSlot& slot = f_.Cache().Select(par.AttrIndex(pos));
-    std::vector<int32_t> xs(text.size() + 1);
-    int64_t cx = x + f_.ToX(30);
-    for (size_t i = 0; i < text.size(); ++i) {
-      xs[i] = Clamp32(cx);
-      cx += f_.Cache().Width(slot, text[i]);
-    }
-    xs[text.size()] = Clamp32(cx);
+    const std::vector<int32_t> xs = Positions(slot, text, x + f_.ToX(30));
     canvas.Save();
     canvas.PushClip(r);
     canvas.SetFont(slot.Spec);

@@ -80,6 +80,8 @@ class TWPPainter {
                    int32_t width, const TWPLinePaint& where);
   void BorderLine(Canvas& canvas, TWPPoint a, TWPPoint b, int colorIndex, const TWPBorder& border,
                   const TWPPaintOptions& options);
+  // Left edges of `text` in the slot's font from x, plus the right edge.
+  std::vector<int32_t> Positions(const TWPMetricsSlot& slot, std::u32string_view text, int32_t x);
   const TCharacterAttr* SpecialAttr(const TAttr& a, bool printing) const;
   bool SelectionRange(const TParagraph& par, int32_t& from, int32_t& to) const;
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <unordered_map>
 
+#include "model/WPObj.h"
 #include "model/WPParChain.h"
 #include "model/WPParagraph.h"
 #include "model/WPRtfTxt.h"
@@ -23,23 +24,6 @@ bool ValidLevel(int32_t level) {
 
 void IncrementSaturated(int32_t& v) {
   if (v < INT32_MAX) ++v;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // a..z, then aa..zz, aaa.. (bijective base 26): 27 = "aa", 52 = "az", 702 = "zz".
@@ -163,11 +147,11 @@ std::string FormatListNumber(TWPNumberStyle kind, int32_t n) {
     case wp_a:
     case wp_lg_a:
       if (n <= 0) break;
-      return kind == wp_lg_a ? Upper(Letters(n)) : Letters(n);
+      return kind == wp_lg_a ? UpperAscii(Letters(n)) : Letters(n);
     case wp_i:
     case wp_lg_i:
       if (n <= 0 || n > 3999) break;
-      return kind == wp_lg_i ? Upper(Roman(n)) : Roman(n);
+      return kind == wp_lg_i ? UpperAscii(Roman(n)) : Roman(n);
     case wp_1:
       break;
   }
@@ -258,7 +242,7 @@ int32_t TWPRTFNumberingStyleCollection::FindOrAddNumberStyle(
   for (const auto& s : items_) {
     if (s->Style == kind && s->UsePrev == usePrev && s->Group == group &&
         s->LevelInGroup == levelInGroup && s->TextA == textA && s->TextB == textB &&
-        EqualIgnoringCase(s->Font, font) && (indent <= 0 || s->Indent == indent) &&
+        SameTextAscii(s->Font, font) && (indent <= 0 || s->Indent == indent) &&
         (size <= 0 || s->Size == size))
       return s->Number;
   }

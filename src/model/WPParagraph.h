@@ -87,6 +87,10 @@ struct TWPCell {
   uint8_t Width = 0;
   uint8_t Left = 0;
   uint8_t MergeCount = 0;
+  // Rows below this cell that it spans (HTML rowspan - 1), and whether this cell is
+  // an empty place holder covered by such a cell of an earlier row.
+  uint16_t RowSpan = 0;
+  bool Covered = false;
   int32_t CellFormat = 0;
   int32_t TableNr = 0;
   std::string CellName;

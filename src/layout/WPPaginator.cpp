@@ -159,7 +159,8 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end) {
     }
     if (par->IsCell()) {
       TParagraph* lastCell = RowLastCell(par);
-      const int32_t last = std::min(end - 1, lastCell ? lastCell->SeqNr : p);
+      // Damaged row flags never make the pass go backwards.
+      const int32_t last = std::max(p, std::min(end - 1, lastCell ? lastCell->SeqNr : p));
       int64_t rowH = 0;
       for (int32_t q = p; q <= last; ++q) rowH = std::max(rowH, LinesHeight(*chain.At(q)));
       for (int32_t q = p; q <= last; ++q) chain.At(q)->Line(0).Top = Clamp32(y);

@@ -16,6 +16,12 @@ int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Coordinates beyond this (some 370,000 inches at 1440 units per inch) come only
+// from damaged formatting; they are clamped or not drawn, so that sums of a
+// coordinate and a pen width or offset never overflow.
+constexpr int64_t kMaxCoord = int64_t{1} << 29;
+int32_t ClampCoord(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kMaxCoord, kMaxCoord)); }
+
 TWPColor FromTColor(TColor c) {
   c = ColorToRGB(c);
   return TWPColor::Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -86,9 +92,10 @@ void TWPPainter::PaintBorders(Canvas& canvas, TParagraph& par, int32_t lineIndex
     return o && !o->IsCell() && o->Border.Present() && o->Border == b;
   };
   // The frame encloses the indents; the border spacing lies inside it.
-  const int32_t left = x + box.AreaLeft + f_.ToX(std::min(par.IndentLeft, par.IndentLeft + par.IndentFirst));
-  const int32_t right = x + box.AreaRight - f_.ToX(par.IndentRight);
-  const int32_t t = Clamp32(top), bt = Clamp32(top + height);
+  const int32_t left = ClampCoord(int64_t{x} + box.AreaLeft +
+                                  f_.ToX(std::min<int64_t>(par.IndentLeft, int64_t{par.IndentLeft} + par.IndentFirst)));
+  const int32_t right = ClampCoord(int64_t{x} + box.AreaRight - f_.ToX(par.IndentRight));
+  const int32_t t = ClampCoord(top), bt = ClampCoord(top + height);
   const bool firstLine = lineIndex == 0, lastLine = lineIndex + 1 == par.LineCount();
   if (firstLine && (box4 || (b.Lines & brdTop)) && !alike(par.Prev()))
     BorderLine(canvas, {left, t}, {right, t}, b.ColorTop, b, options);
@@ -109,7 +116,8 @@ void TWPPainter::PaintCell(Canvas& canvas, TParagraph& cell, const TWPLinePaint&
   } else {
     for (const TLine& l : cell.Lines()) height += l.Height;
   }
-  const TWPRect r{where.X + box.AreaLeft, Clamp32(top), where.X + box.AreaRight, Clamp32(top + height)};
+  const TWPRect r{ClampCoord(int64_t{where.X} + box.AreaLeft), ClampCoord(top),
+                  ClampCoord(int64_t{where.X} + box.AreaRight), ClampCoord(top + height)};
   if (cell.ParColor || cell.ParShading) {
     const TWPColor c = cell.ParColor ? ColorOf(cell.ParColor) : kWPBlack;
     canvas.FillRect(r, Shade(c, cell.ParShading ? cell.ParShading : 100));
@@ -190,9 +198,10 @@ void TWPPainter::PaintObject(Canvas& canvas, TParagraph& par, int32_t pos, int32
     const int32_t li = par.LineOfOffset(pos);
     const int64_t parTop = where.Y - (par.Line(li).Top - par.Line(0).Top);
     const TWPLineBox box = f_.LineBox(par, 0);
-    const int32_t left = where.X + box.AreaLeft + f_.ToX(int64_t{par.IndentLeft} + ref->RelX);
-    const int32_t top = Clamp32(parTop + f_.ToY(ref->RelY));
-    r = TWPRect::FromSize(left, top, f_.ToX(std::max(obj.WidthTW(), 0)), f_.ToY(std::max(obj.HeightTW(), 0)));
+    const int64_t left = int64_t{where.X} + box.AreaLeft + f_.ToX(int64_t{par.IndentLeft} + ref->RelX);
+    const int64_t top = parTop + f_.ToY(ref->RelY);
+    r = {ClampCoord(left), ClampCoord(top), ClampCoord(left + f_.ToX(std::max(obj.WidthTW(), 0))),
+         ClampCoord(top + f_.ToY(std::max(obj.HeightTW(), 0)))};
   }
   ref->DrawX = r.Left;
   ref->DrawY = r.Top;
@@ -236,7 +245,7 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
                            const TWPLinePaint& where, const TWPPaintOptions& options) {
   if (lineIndex < 0 || lineIndex >= par.LineCount()) return;
   const TLine& line = par.Line(lineIndex);
-  if (line.Height <= 0) return;
+  if (line.Height <= 0 || where.Y < -kMaxCoord || where.Y + line.Height > kMaxCoord) return;
   const TWPLineGeometry g = f_.LineAdvances(par, lineIndex, adv_);
   const TWPLayoutSettings& settings = f_.Settings();
   const bool printing = where.Printing || options.Printing;
@@ -248,19 +257,20 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
   {
     int64_t x = int64_t{where.X} + g.TextX;
     for (int32_t k = 0; k < n; ++k) {
-      xs[static_cast<size_t>(k)] = Clamp32(x);
+      xs[static_cast<size_t>(k)] = ClampCoord(x);
       x += adv_[static_cast<size_t>(k)];
     }
-    xs[static_cast<size_t>(n)] = Clamp32(x);
+    xs[static_cast<size_t>(n)] = ClampCoord(x);
   }
-  const int32_t areaLeft = where.X + g.Box.AreaLeft;
-  const int32_t areaRight = where.X + g.Box.AreaRight;
+  const int32_t areaLeft = ClampCoord(int64_t{where.X} + g.Box.AreaLeft);
+  const int32_t areaRight = ClampCoord(int64_t{where.X} + g.Box.AreaRight);
 
   // Paragraph background (cells fill their whole row in PaintCell).
   if (!par.IsCell() && (par.ParColor || par.ParShading)) {
     const TWPColor c = par.ParColor ? ColorOf(par.ParColor) : kWPBlack;
-    const int32_t l = areaLeft + f_.ToX(std::min(par.IndentLeft, par.IndentLeft + par.IndentFirst));
-    const int32_t r = areaRight - f_.ToX(par.IndentRight);
+    const int32_t l = ClampCoord(int64_t{areaLeft} + f_.ToX(std::min<int64_t>(
+                                                         par.IndentLeft, int64_t{par.IndentLeft} + par.IndentFirst)));
+    const int32_t r = ClampCoord(int64_t{areaRight} - f_.ToX(par.IndentRight));
     canvas.FillRect({l, top, r, bottom}, Shade(c, par.ParShading ? par.ParShading : 100));
   }
   if (par.IsCell() && lineIndex == 0) PaintCell(canvas, par, where, options);
@@ -295,9 +305,9 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
       f_.Cache().Measurer().Widths(font, text, w);
       int64_t total = 0;
       for (int32_t v : w) total += v;
-      int32_t x0 = where.X + g.Box.LeftStart - g.Box.BulletWidth;
+      int32_t x0 = ClampCoord(int64_t{where.X} + g.Box.LeftStart - g.Box.BulletWidth);
       if (par.Alignment == paralCenter || par.Alignment == paralRight)
-        x0 = Clamp32(where.X + g.TextX - total - f_.ToX(60));
+        x0 = ClampCoord(int64_t{where.X} + g.TextX - total - f_.ToX(60));
       const TAttr& first = par.Empty() ? par.EndAttr() : par.Attr(0);
       canvas.SetFont(font);
       canvas.SetTextBackground(std::nullopt);

@@ -31,6 +31,8 @@ void TWPRTFTextPaint::OnCleared() {
 
 void TWPRTFTextPaint::OnLoaded() { ReformatAll(); }
 
+void TWPRTFTextPaint::OnParagraphRemoved(TParagraph*) { paginated_ = false; }
+
 void TWPRTFTextPaint::MeasureParagraph(TParagraph* par) {
   if (!par) {
     cache_->Select(CurAttr);
@@ -205,7 +207,7 @@ bool TWPRTFTextPaint::PageQuery(int32_t page, TParagraph*& par, int32_t& line) {
   if (!info) return false;
   par = Body().At(info->FirstPar);
   line = info->FirstLine;
-  return par != nullptr;
+  return par != nullptr && line < par->LineCount();
 }
 
 int64_t TWPRTFTextPaint::DocumentHeight() {

@@ -86,6 +86,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
  protected:
   void OnCleared() override;
   void OnLoaded() override;
+  // Page queries paginate again before they answer.
+  void OnParagraphRemoved(TParagraph* par) override;
 
  private:
   int32_t FirstPending() const;

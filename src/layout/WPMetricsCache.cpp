@@ -3,6 +3,7 @@
 #include "layout/WPMetricsCache.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/WPAttrTable.h"
 #include "model/WPTextHeader.h"
@@ -117,13 +118,27 @@ void TWPMetricsCache::Fill(TWPMetricsSlot& slot, const TAttr& attr) {
   for (int32_t& w : slot.Widths) w = std::max(w, 1);
   // An italic apostrophe leans into its neighbour: give it a quarter more room.
   if (spec.Italic) slot.Widths['\''] = slot.Widths['\''] * 5 / 4;
+  if (OnMeasureChar) {
+    bool ignore = true;
+    double widthMul = 1.0, heightMul = 1.0;
+    OnMeasureChar(attr, ignore, widthMul, heightMul);
+    if (!ignore) {
+      slot.Height = std::max(1, static_cast<int32_t>(std::lround(slot.Height * heightMul)));
+      slot.Base = std::max(0, static_cast<int32_t>(std::lround(slot.Base * heightMul)));
+      if (widthMul != 1.0) {
+        for (int32_t& w : slot.Widths) w = std::max(1, static_cast<int32_t>(std::lround(w * widthMul)));
+        slot.WidthMul = widthMul;
+      }
+    }
+  }
 }
 
 int32_t TWPMetricsCache::Width(const TWPMetricsSlot& slot, char32_t c) {
   if (c < 256) return slot.Widths[c];
   auto it = slot.Extra.find(c);
   if (it != slot.Extra.end()) return it->second;
-  const int32_t w = std::max(1, measurer_.CharWidth(slot.Spec, c));
+  int32_t w = std::max(1, measurer_.CharWidth(slot.Spec, c));
+  if (slot.WidthMul != 1.0) w = std::max(1, static_cast<int32_t>(std::lround(w * slot.WidthMul)));
   const_cast<TWPMetricsSlot&>(slot).Extra.emplace(c, w);
   return w;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,7 @@ struct TWPMetricsSlot {
   int32_t Charset = -1;
   std::array<int32_t, 256> Widths{};
   std::unordered_map<char32_t, int32_t> Extra;  // code points above U+00FF
+  double WidthMul = 1.0;                         // OnMeasureChar's width factor
   uint64_t LastUse = 0;
 };
 
@@ -55,6 +57,12 @@ class TWPMetricsCache {
   TWPMetricsCache& operator=(const TWPMetricsCache&) = delete;
 
   IWPMeasurer& Measurer() const { return measurer_; }
+
+  // The editor's OnMeasureChar: called when a font is measured, with `ignore`
+  // true and both factors 1.0. A handler that sets `ignore` to false scales the
+  // line height and base by `heightMul` and every width by `widthMul` (rounded).
+  std::function<void(const TAttr& attr, bool& ignore, double& widthMul, double& heightMul)>
+      OnMeasureChar;
   // Line heights follow 1.2 x the point size instead of the font's cell.
   void SetAbsoluteFontHeight(bool on);
 

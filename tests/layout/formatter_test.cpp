@@ -319,3 +319,24 @@ TEST(PositionedObjects, TextFlowsBesideThemWhileTheyOverlapTheLine) {
 
 }  // namespace
 }  // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+TEST(Measuring, OnMeasureCharScalesWidthsAndHeights) {
+  test::LayoutDoc d(5000);
+  TParagraph* p = d.Add(U"abc");
+  d.doc->Metrics().OnMeasureChar = [](const TAttr&, bool& ignore, double& w, double& h) {
+    ignore = false;
+    w = 1.5;
+    h = 2.0;
+  };
+  d.doc->Metrics().Reset();
+  d.Layout();
+  EXPECT_EQ(d.doc->CharToX(p, 0, 3), 450);
+  EXPECT_EQ(p->Line(0).Height, 400);
+  EXPECT_EQ(p->Line(0).Base, 320);
+}
+
+}  // namespace
+}  // namespace lumaro

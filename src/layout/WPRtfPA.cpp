@@ -215,6 +215,38 @@ int64_t TWPRTFTextPaint::DocumentHeight() {
   return paginator_->DocumentHeight();
 }
 
+bool TWPRTFTextPaint::LineAt(int32_t x, int64_t y, TParagraph*& par, int32_t& line) {
+  EnsureFormatted(y + 1);
+  TWPParagraphChain& body = Body();
+  const int32_t end = std::max(1, FirstPending());
+  if (body.Empty()) return false;
+  auto top = [](const TParagraph* p, int32_t li) {
+    return int64_t{p->Line(li).Top} - p->Line(li).SpaceAbove;
+  };
+  // Tops grow along the chain (cells of a row share theirs).
+  int32_t lo = 0, hi = std::min(end, body.Count()) - 1;
+  while (lo < hi) {
+    const int32_t mid = (lo + hi + 1) / 2;
+    if (top(body.At(mid), 0) <= y) lo = mid;
+    else hi = mid - 1;
+  }
+  par = body.At(lo);
+  if (par->IsCell()) {
+    // Pick the cell of the row under x.
+    const TWPRowInfo* row = paginator_->RowOf(par->SeqNr);
+    if (row) {
+      for (int32_t q = row->FirstPar; q <= row->LastPar && q < body.Count(); ++q) {
+        TParagraph* cell = body.At(q);
+        const TWPLineBox box = formatter_->LineBox(*cell, 0);
+        if (x >= box.AreaLeft && x < box.AreaRight) par = cell;
+      }
+    }
+  }
+  line = 0;
+  while (line + 1 < par->LineCount() && top(par, line + 1) <= y) ++line;
+  return true;
+}
+
 void TWPRTFTextPaint::PaintPage(Canvas& canvas, int32_t page, const TWPPaintOptions& options) {
   if (!PageInfo(page)) return;
   painter_->PaintPage(canvas, page, options);

@@ -72,6 +72,10 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   const TWPPageInfo* PageInfo(int32_t page);
   // Height of the laid-out document in the current mode, layout units.
   int64_t DocumentHeight();
+  // The body line at view y (layout units; x from the text area's left edge picks
+  // the cell of a table row): the last line starting at or above y, the first
+  // line above the document. False for an empty body.
+  bool LineAt(int32_t x, int64_t y, TParagraph*& par, int32_t& line);
 
   // ---- painting
   // Page `page` with the paper's top-left corner at the canvas origin, in layout

@@ -259,3 +259,37 @@ TEST(LazyFormatting, TypingReformatsOneParagraphAndPaginatesOnlyWhenHeightsChang
 
 }  // namespace
 }  // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+TEST(HitTesting, LineAtFindsLinesAndCellsByViewPosition) {
+  test::LayoutDoc d(3000);
+  for (int i = 0; i < 14; ++i) d.Add(U"line");
+  TParProps cells[2];
+  cells[0].Text = U"left";
+  cells[1].Text = U"right";
+  TParagraph* first = InsertRow(*d.doc, d.doc->Body().Last(), cells);
+  d.doc->Settings().LayoutMode = wplayPageGap;
+  d.doc->Settings().YOffset = 100;
+  d.Layout();
+  TParagraph* par = nullptr;
+  int32_t line = -1;
+  ASSERT_TRUE(d.doc->LineAt(0, 450, par, line));
+  EXPECT_EQ(par->SeqNr, 2);
+  ASSERT_TRUE(d.doc->LineAt(0, -50, par, line));
+  EXPECT_EQ(par->SeqNr, 0);
+  // In the gap after page 1 (lines 0..9 end at 2000): still the page's last line.
+  ASSERT_TRUE(d.doc->LineAt(0, 2100, par, line));
+  EXPECT_EQ(par->SeqNr, 9);
+  ASSERT_TRUE(d.doc->LineAt(0, 2200, par, line));
+  EXPECT_EQ(par->SeqNr, 10);
+  const int64_t rowY = first->Line(0).Top + 10;
+  ASSERT_TRUE(d.doc->LineAt(2500, rowY, par, line));
+  EXPECT_EQ(par, first->Next());
+  ASSERT_TRUE(d.doc->LineAt(100, rowY, par, line));
+  EXPECT_EQ(par, first);
+}
+
+}  // namespace
+}  // namespace lumaro

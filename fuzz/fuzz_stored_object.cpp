@@ -39,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)image->Picture().NaturalWidthTW();
     (void)image->Picture().NaturalHeightTW();
     (void)image->PlaceholderText();
+    // The RTF form decodes rasters it cannot pass through; keep those small here.
+    const TWPPicture& pic = image->Picture();
+    if (int64_t{pic.PixelWidth()} * pic.PixelHeight() <= (1 << 20)) (void)image->RTFForm();
   }
   if (auto* line = dynamic_cast<TWPOHorzLine*>(&obj)) (void)line->HTMLText();
   return 0;

@@ -303,6 +303,112 @@ std::string TWPOImageObject::PlaceholderText() const {
   return "<Graphic>";
 }
 
+namespace {
+
+// The UTF-16 code units of a character (RTF's \u keywords count in them).
+std::u16string Utf16Units(char32_t c) {
+  if (c < 0x10000) return std::u16string(1, static_cast<char16_t>(c));
+  c -= 0x10000;
+  return {static_cast<char16_t>(0xD800 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+}
+
+// A name in an RTF field instruction: a backslash is doubled for the field and
+// again for RTF; braces are escaped; characters outside ASCII are \uN\'3f.
+void AppendFieldName(std::string& out, std::string_view name) {
+  for (char32_t c : Utf8ToU32(name)) {
+    if (c == U'\\')
+      out += "\\\\\\\\";
+    else if (c == U'{' || c == U'}')
+      out += '\\', out += static_cast<char>(c);
+    else if (c >= 0x20 && c < 0x80)
+      out += static_cast<char>(c);
+    else
+      for (char16_t unit : Utf16Units(c)) {
+        // \uN takes a signed 16-bit number.
+        out += "\\u" + std::to_string(static_cast<int16_t>(unit)) + "\\'3f";
+      }
+  }
+}
+
+// Pixels at 96 per inch in twips, as RTF's goal sizes take them.
+int32_t Twips96(int32_t px) {
+  return std::max<int32_t>(0, MulDiv(px, kTwipsPerInch, 96));
+}
+
+// Width, height, planes and bits per pixel from a packed DIB's header.
+bool DibHeader(const TWPBytes& dib, int32_t& w, int32_t& h, int32_t& planes, int32_t& bits) {
+  using picture_detail::Le16;
+  using picture_detail::Le32;
+  if (dib.size() < 12) return false;
+  const uint32_t size = Le32(dib.data());
+  if (size == 12) {
+    w = Le16(&dib[4]), h = Le16(&dib[6]), planes = Le16(&dib[8]), bits = Le16(&dib[10]);
+    return true;
+  }
+  if (size < 40 || dib.size() < 40) return false;
+  w = static_cast<int32_t>(Le32(&dib[4]));
+  h = static_cast<int32_t>(Le32(&dib[8]));
+  if (h < 0) h = h == INT32_MIN ? INT32_MAX : -h;  // top-down rows
+  planes = Le16(&dib[12]);
+  bits = Le16(&dib[14]);
+  return true;
+}
+
+}  // namespace
+
+TWPRTFPictureForm TWPOImageObject::RTFForm() const {
+  TWPRTFPictureForm f;
+  if (!StreamName.empty()) {
+    f.Head = "\r{\\field{\\*\\fldinst{INCLUDEPICTURE \"";
+    AppendFieldName(f.Head, StreamName);
+    f.Head += "\" MERGEFORMAT}}}";
+    return f;
+  }
+  if (picture_.Empty()) return f;
+  const int32_t wTW = WidthTW(), hTW = HeightTW();
+  std::string head = "{\\pict";
+  if (const TTextObj* ref = Reference(); ref && ref->ObjType == wpotParagraph)
+    head += "\\ppar\\relx" + std::to_string(ref->RelX) + "\\rely" + std::to_string(ref->RelY) +
+            "\\picwrap" + std::to_string(ref->Wrap);
+  auto goal = [&] {
+    return "\\picwgoal" + std::to_string(wTW) + "\\pichgoal" + std::to_string(hTW) + "\r\n";
+  };
+  const TWPPictureFormat format = picture_.Format();
+  if (format == TWPPictureFormat::Jpeg || format == TWPPictureFormat::Png) {
+    head += format == TWPPictureFormat::Jpeg ? "\\jpegblip" : "\\pngblip";
+    head += "\\picw" + std::to_string(Twips96(picture_.PixelWidth())) + "\\pich" +
+            std::to_string(Twips96(picture_.PixelHeight())) + goal();
+    f.Data = picture_.Bytes();
+  } else if (picture_.IsMetafile()) {
+    const bool emf = format == TWPPictureFormat::Emf;
+    head += emf ? "\\emfblip" : "\\wmetafile8";
+    head += "\\picw" + std::to_string(MulDiv(wTW, 254, 144)) + "\\pich" +
+            std::to_string(MulDiv(hTW, 254, 144)) + goal();
+    const auto& meta = picture_.Metafile();
+    const size_t skip = !emf && meta && (meta->placeable || meta->zeroPrefixed) ? 22 : 0;
+    const TWPBytes& b = picture_.Bytes();
+    f.Data.assign(b.begin() + static_cast<ptrdiff_t>(std::min(skip, b.size())), b.end());
+  } else {
+    TWPBytes dib = picture_.DibBytes();
+    int32_t w = 0, h = 0, planes = 1, bits = 24;
+    if (dib.empty() || !DibHeader(dib, w, h, planes, bits)) return f;
+    const int32_t wt = Twips96(w), ht = Twips96(h);
+    auto scale = [](int32_t goalTW, int32_t natural) {
+      return natural > 0 ? std::max<int32_t>(0, MulDiv(goalTW, 100, natural)) : 100;
+    };
+    head += "\\dibitmap0\\wbmbitspixel" + std::to_string(bits) + "\\wbmplanes" +
+            std::to_string(planes) + "\\wbmwidthbytes" +
+            std::to_string((int64_t{w} * bits + 7) / 8) + "\\picw" + std::to_string(w) + "\\pich" +
+            std::to_string(h) + "\\picscalex" + std::to_string(scale(wTW, wt)) + "\\picscaley" +
+            std::to_string(scale(hTW, ht)) + "\\picwgoal" + std::to_string(wt) + "\\pichgoal" +
+            std::to_string(ht) + "\r\n";
+    f.Data = std::move(dib);
+  }
+  f.Head = std::move(head);
+  f.Tail = "}";
+  return f;
+}
+
 bool TWPOGifImage::IsTransparent() const {
   if (Transparent) return true;
   const TWPImage* img = Picture().Image();

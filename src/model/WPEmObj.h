@@ -70,6 +70,15 @@ std::string PictureDataType(TWPPictureFormat format);
 // names are never opened.
 bool IsNetworkName(std::string_view name);
 
+// The RTF form of a picture: Head, then Data through the writer's data output
+// (hexadecimal), then Tail. Everything empty when there is nothing to write.
+struct TWPRTFPictureForm {
+  std::string Head;
+  TWPBytes Data;
+  std::string Tail;
+  bool Empty() const { return Head.empty(); }
+};
+
 // A picture object. It holds its data, or links it through StreamName: then the
 // stored form carries no data and the picture is read from the file on request.
 class TWPOImageObject : public TWPObject {
@@ -102,6 +111,12 @@ class TWPOImageObject : public TWPObject {
   // The text a picture without a bitmap or metafile shows: the reference's
   // ObjText, else ObjName, else "<Graphic>".
   std::string PlaceholderText() const;
+
+  // The picture as RTF. A linked picture is an INCLUDEPICTURE field; otherwise a
+  // "pict" group: JPEG (and PNG) bytes as they are, a WMF without its 22-byte
+  // placeable header, an EMF as "emfblip", any other raster as a packed DIB.
+  // Positioned pictures carry their placement. Scales never divide by zero.
+  TWPRTFPictureForm RTFForm() const;
 
  private:
   bool ReadPictureFile(const std::filesystem::path& path, std::string* error);

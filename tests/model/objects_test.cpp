@@ -320,6 +320,7 @@ TEST(ObjectFiles, UnreadableLinksKeepTheirNameAndShowAPlaceholder) {
     EXPECT_EQ(img.WidthTW(), 1001) << name;
     EXPECT_EQ(img.PlaceholderText(), "<Graphic>");
   }
+  std::filesystem::remove(dir / "huge.png");
   TWPOImage named;
   named.ObjName = "Logo";
   EXPECT_EQ(named.PlaceholderText(), "Logo");
@@ -343,6 +344,57 @@ TEST(ObjectFiles, CloneCopiesThroughTheStoredForm) {
   EXPECT_EQ(c.WidthTW(), 333);
   EXPECT_EQ(c.Picture().Bytes(), gif.Picture().Bytes());
   EXPECT_TRUE(c.IsTransparent());  // from the GIF
+}
+
+TEST(PictureRtf, EachKindWritesItsGroup) {
+  const TWPBytes jpeg = JpegBytes(96, 48);
+  TWPOJpgImage j;
+  ASSERT_TRUE(j.LoadData("JPG", jpeg, nullptr));
+  j.SetWidthTW(2000);
+  j.SetHeightTW(1000);
+  auto f = j.RTFForm();
+  EXPECT_EQ(f.Head, "{\\pict\\jpegblip\\picw1440\\pich720\\picwgoal2000\\pichgoal1000\r\n");
+  EXPECT_EQ(f.Data, jpeg);
+  EXPECT_EQ(f.Tail, "}");
+
+  TWPOImage w;
+  ASSERT_TRUE(w.LoadData("WMF", PlaceableWmf(), nullptr));
+  w.SetWidthTW(1440);
+  w.SetHeightTW(720);
+  f = w.RTFForm();
+  EXPECT_EQ(f.Head, "{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720\r\n");
+  const TWPBytes wmf = PlaceableWmf();
+  EXPECT_EQ(f.Data, TWPBytes(wmf.begin() + 22, wmf.end()));  // without the placeable header
+
+  // A bitmap positioned beside its paragraph, twice its natural width.
+  TWPRTFText doc;
+  auto b = std::make_shared<TWPOImage>();
+  ASSERT_TRUE(b->LoadData("BMP", EncodeBmp(Checker(8, 4)).Value(), nullptr));
+  b->SetWidthTW(240);
+  b->SetHeightTW(60);
+  int32_t id = InsertObject(doc, b);
+  TTextObj* ref = doc.ObjectRefs.Ref(id);
+  ref->ObjType = wpotParagraph;
+  ref->RelX = 100;
+  ref->RelY = 50;
+  ref->Wrap = 2;
+  f = b->RTFForm();
+  EXPECT_EQ(f.Head,
+            "{\\pict\\ppar\\relx100\\rely50\\picwrap2\\dibitmap0\\wbmbitspixel24\\wbmplanes1"
+            "\\wbmwidthbytes24\\picw8\\pich4\\picscalex200\\picscaley100\\picwgoal120"
+            "\\pichgoal60\r\n");
+  EXPECT_EQ(f.Data, b->Picture().DibBytes());
+  auto back = DecodeDib(f.Data);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width, 8);
+
+  TWPOImage linked;
+  linked.StreamName = "C:\\pics\\{a}\xC3\xA9.png";
+  EXPECT_EQ(
+      linked.RTFForm().Head,
+      "\r{\\field{\\*\\fldinst{INCLUDEPICTURE \"C:\\\\\\\\pics\\\\\\\\\\{a\\}\\u233\\'3f.png\""
+      " MERGEFORMAT}}}");
+  EXPECT_TRUE(TWPOImage().RTFForm().Empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,9 @@
 namespace lumaro {
 namespace {
 
+// Twips between a cell's top and bottom edges and its text.
+constexpr int32_t kCellVerticalPadding = 30;
+
 // The room a no-wrap line has: far beyond any page, small enough that sums of
 // widths never overflow 64 bits.
 constexpr int64_t kNoWrapWidth = int64_t{1} << 40;
@@ -619,6 +622,15 @@ bool TWPLineFormatter::ComputeHeight(const TParagraph& par, int32_t index, bool 
     b += sb;
   }
   if (last) h += ToY(par.SpaceAfter);
+  // Cell text keeps clear of the row's top and bottom lines.
+  if (par.IsCell()) {
+    const int64_t pad = ToY(kCellVerticalPadding);
+    if (index == 0) {
+      h += pad;
+      b += pad;
+    }
+    if (last) h += pad;
+  }
   // Border spacing above the first and below the last line of a bordered group.
   if (par.Border.Present() && par.Border.Space) {
     const int64_t sp = ToY(int64_t{par.Border.Space} * 20);

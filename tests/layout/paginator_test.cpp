@@ -127,7 +127,7 @@ TEST(Pagination, TableRowsAreNeverSplitAndCellsShareTheirTop) {
   EXPECT_EQ(first->Line(0).Top, second->Line(0).Top);
   const TWPRowInfo* row = d.doc->Paginator().RowOf(first->SeqNr);
   ASSERT_TRUE(row);
-  EXPECT_EQ(row->Height, 200 * second->LineCount());
+  EXPECT_EQ(row->Height, 200 * second->LineCount() + 60);  // 30 above and below the text
   // The row does not fit below eight lines: it starts page 2 as a whole.
   EXPECT_EQ(FirstPars(*d.doc), (std::vector<int32_t>{0, first->SeqNr}));
   EXPECT_EQ(second->Line(0).PageIndex, 1);

@@ -1,0 +1,999 @@
+// The editing engine: caret, selection, edit frame with undo steps and
+// rollback, clipboard transfer and repaint regions.
+#include "editing/WpRtfInp.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "editing/WPCaret.h"
+#include "editing/WPClipboard.h"
+#include "editing/WPEditOps.h"
+#include "editing/WPHitTest.h"
+#include "editing/WPSelection.h"
+#include "model/WPDocumentUndo.h"
+#include "model/WPEmObj.h"
+#include "model/WPNalvetUndo.h"
+#include "model/WPTables.h"
+#include "platform/WPStream.h"
+
+namespace lumaro {
+
+TWPRTFTextInput::TWPRTFTextInput(IWPMeasurer* measurer)
+    : TWPRTFTextPaint(measurer), setMode_(std::make_unique<TWPSetModeControl>(*this)) {
+  Cursor = {Active().First(), 0};
+}
+
+TWPRTFTextInput::~TWPRTFTextInput() = default;
+
+void TWPRTFTextInput::OnCleared() {
+  TWPRTFTextPaint::OnCleared();
+  desiredX_ = 0;
+  caretAtLineEnd_ = false;
+  anchor_ = false;
+  cellSelection_ = false;
+  if (setMode_) setMode_->Force();
+}
+
+void TWPRTFTextInput::OnLoaded() {
+  TWPRTFTextPaint::OnLoaded();
+  ClearSelection();
+  anchor_ = false;
+  cellSelection_ = false;
+  SetCaret(Active().First(), 0);
+  setMode_->Force();
+}
+
+void TWPRTFTextInput::OnParagraphRemoved(TParagraph* par) { TWPRTFTextPaint::OnParagraphRemoved(par); }
+
+void TWPRTFTextInput::RemoveParagraphs(int32_t from, int32_t count) {
+  TWPParagraphChain& chain = Active();
+  from = std::clamp(from, 0, chain.Count());
+  count = std::clamp(count, 0, chain.Count() - from);
+  if (count == 0) return;
+  TParagraph* before = chain.At(from - 1);
+  TParagraph* after = chain.At(from + count);
+  for (int32_t i = from; i < from + count; ++i) {
+    TParagraph* p = chain.At(i);
+    OnParagraphRemoved(p);
+    for (TWPPosition* pos : {&Cursor, &SelStart, &SelEnd})
+      if (pos->Par == p) *pos = before ? TWPPosition{before, before->Length()} : TWPPosition{after, 0};
+  }
+  chain.EraseRange(from, count);
+}
+
+// ---------------------------------------------------------------------------
+// geometry helpers
+
+int64_t TWPRTFTextInput::ParTop(const TParagraph* par) const {
+  if (!par || par->LineCount() == 0) return 0;
+  return static_cast<int64_t>(par->Line(0).Top) - par->Line(0).SpaceAbove;
+}
+
+int64_t TWPRTFTextInput::ParBottom(const TParagraph* par) const {
+  if (!par || par->LineCount() == 0) return 0;
+  const TLine& l = par->Line(par->LineCount() - 1);
+  return static_cast<int64_t>(l.Top) + l.Height + l.SpaceBelow;
+}
+
+bool TWPRTFTextInput::IsHiddenPar(const TParagraph* par) const {
+  return par && (par->Flags & (pfHidden | pfOutlineHidden));
+}
+
+bool TWPRTFTextInput::IsHiddenChar(const TParagraph* par, int32_t i) const {
+  if (ShowHiddenText || i < 0 || i >= par->Length()) return false;
+  return (par->Attr(i).Style & const_cast<TWPRTFTextInput*>(this)->Formatter().HiddenMask()) != 0;
+}
+
+int64_t TWPRTFTextInput::TextLength() { return Active().TotalLength() + Active().Count(); }
+
+// ---------------------------------------------------------------------------
+// caret
+
+int32_t TWPRTFTextInput::CaretLine() const {
+  const TParagraph* p = Cursor.Par;
+  if (!p || p->LineCount() == 0) return 0;
+  int32_t line = p->LineOfOffset(Cursor.Offset);
+  if (caretAtLineEnd_ && line > 0 && p->Line(line).Start == Cursor.Offset) --line;
+  return line;
+}
+
+TWPCaretPos TWPRTFTextInput::Caret() const { return {Cursor.Par, CaretLine(), Cursor.Offset}; }
+
+void TWPRTFTextInput::TakeWritingAttr() {
+  const TParagraph* p = Cursor.Par;
+  if (!p) return;
+  if (p->Empty())
+    CurAttr = p->EndAttr();
+  else
+    CurAttr = p->Attr(std::clamp(Cursor.Offset - 1, 0, p->Length() - 1));
+}
+
+void TWPRTFTextInput::SetCaret(TParagraph* par, int32_t offset, bool atLineEnd) {
+  if (!par) par = Active().First();
+  if (!par) return;
+  Cursor = {par, std::clamp(offset, 0, par->Length())};
+  caretAtLineEnd_ = atLineEnd;
+  TakeWritingAttr();
+}
+
+TWPRect TWPRTFTextInput::CaretRect() {
+  TParagraph* p = Cursor.Par;
+  if (!p) return {};
+  if (p->Flags & pfReformat) FormatParagraph(p);
+  if (p->LineCount() == 0) return {};
+  const int32_t line = CaretLine();
+  const TLine& l = p->Line(line);
+  const int32_t x = CharToX(p, line, Cursor.Offset - l.Start);
+  return {x, l.Top, x + 1, l.Top + l.Height};
+}
+
+TWPRepaint TWPRTFTextInput::FinishMove(TWPRepaint r, bool) {
+  r.CaretMoved = true;
+  if (OnCaretMoved) OnCaretMoved(*this);
+  setMode_->Refresh();
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::Move(TWPMove move, int32_t count, bool extend) {
+  if (!Cursor.Par) SetCaret(Active().First(), 0);
+  if (!Cursor.Par || count <= 0) return {};
+  TWPRepaint r;
+  if (extend) {
+    if (!anchor_ || !SelStart.Par) {
+      SelStart = Cursor;
+      SelEnd = {};
+      anchor_ = true;
+    }
+  } else if (HasSelection() || anchor_) {
+    r.Merge(RemoveSelection());
+  }
+  TWPCaretMover mover(*this);
+  for (int32_t i = 0; i < count; ++i) {
+    if (mover.Step(move)) continue;
+    // Shift+Up on the first line / Shift+Down on the last extend to the ends.
+    if (extend && move == TWPMove::LineUp) mover.Step(TWPMove::DocStart);
+    if (extend && move == TWPMove::LineDown) mover.Step(TWPMove::DocEnd);
+    break;
+  }
+  if (extend) r.Merge(SetSelectionPoint(Cursor.Par, Cursor.Offset, true));
+  return FinishMove(r, true);
+}
+
+TWPRepaint TWPRTFTextInput::PlaceCaretAt(int32_t x, int64_t y, bool extend) {
+  TWPHitTester hit(*this);
+  const TWPCaretPos pos = hit.Hit(x, y);
+  if (!pos.Par) return {};
+  TWPRepaint r;
+  if (extend && !anchor_) {
+    SelStart = Cursor;
+    anchor_ = true;
+  }
+  const bool atEnd = pos.Par->LineCount() > 0 && pos.Line + 1 < pos.Par->LineCount() &&
+                     pos.Offset == pos.Par->Line(pos.Line).End();
+  SetCaret(pos.Par, pos.Offset, atEnd);
+  desiredX_ = x;
+  if (extend)
+    r.Merge(SetSelectionPoint(pos.Par, pos.Offset, true));
+  else
+    r.Merge(SetSelectionPoint(pos.Par, pos.Offset, false));
+  return FinishMove(r, true);
+}
+
+TWPRepaint TWPRTFTextInput::SetCaretPosition(int64_t absPos) {
+  int32_t off = 0;
+  const int64_t total = Active().TotalLength();
+  TParagraph* p = Active().FindPosition(std::clamp<int64_t>(absPos, 0, std::max<int64_t>(total - 1, 0)), off);
+  TWPRepaint r = RemoveSelection();
+  SetCaret(p, off);
+  return FinishMove(r, true);
+}
+
+// ---------------------------------------------------------------------------
+// selection
+
+bool TWPRTFTextInput::SelectionBounds(TWPPosition& from, TWPPosition& to) const {
+  if (!TWPRTFText::HasSelection()) return false;
+  from = SelStart;
+  to = SelEnd;
+  if (from.Par->SeqNr > to.Par->SeqNr || (from.Par == to.Par && from.Offset > to.Offset))
+    std::swap(from, to);
+  return true;
+}
+
+TWPRepaint TWPRTFTextInput::SelectionBand(TWPPosition a, TWPPosition b) const {
+  TWPRepaint r;
+  if (!a.Par || !b.Par) return r;
+  if (a.Par->SeqNr > b.Par->SeqNr || (a.Par == b.Par && a.Offset > b.Offset)) std::swap(a, b);
+  auto lineTop = [](const TWPPosition& p) -> int64_t {
+    if (p.Par->LineCount() == 0) return 0;
+    return p.Par->Line(p.Par->LineOfOffset(p.Offset)).Top;
+  };
+  auto lineBottom = [](const TWPPosition& p) -> int64_t {
+    if (p.Par->LineCount() == 0) return 0;
+    const TLine& l = p.Par->Line(p.Par->LineOfOffset(p.Offset));
+    return static_cast<int64_t>(l.Top) + l.Height;
+  };
+  int64_t top = lineTop(a), bottom = lineBottom(b);
+  // A line wrapped before the position also shows the selection change.
+  if (a.Par->LineCount() && a.Par->LineOfOffset(a.Offset) > 0) top = std::min(top, ParTop(a.Par));
+  r.Add(top, std::max(bottom, top + 1));
+  r.Code = r.Empty() ? 0 : 1;
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::RemoveSelection() {
+  TWPRepaint r;
+  if (cellSelection_) {
+    ClearCellSelection(*this);
+    cellSelection_ = false;
+    r.Add(0, DocumentHeight());
+  }
+  if (TWPRTFText::HasSelection()) r.Merge(SelectionBand(SelStart, SelEnd));
+  ClearSelection();
+  anchor_ = false;
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::SetSelectionPoint(TParagraph* par, int32_t offset, bool extend) {
+  if (!extend || !par) {
+    TWPRepaint r = RemoveSelection();
+    if (par) {
+      SelStart = {par, std::clamp(offset, 0, par->Length())};
+      SelEnd = {};
+      anchor_ = true;
+    }
+    return r;
+  }
+  const TWPPosition next{par, std::clamp(offset, 0, par->Length())};
+  if (!SelStart.Par) {
+    SelStart = Cursor;
+    anchor_ = true;
+  }
+  if (SelEnd == next) return {};
+  TWPRepaint r = SelectionBand(SelEnd.Par ? SelEnd : SelStart, next);
+  SelEnd = next;
+  // Start and end in different cells of a table: whole cells are selected.
+  const bool cells = IsCell(SelStart.Par) && IsCell(SelEnd.Par) && SelStart.Par != SelEnd.Par &&
+                     SelectCells(*this, SelStart.Par, SelEnd.Par);
+  if (cells || cellSelection_) {
+    if (!cells) ClearCellSelection(*this);
+    cellSelection_ = cells;
+    TWPPosition a = SelStart, b = SelEnd;
+    if (a.Par->SeqNr > b.Par->SeqNr) std::swap(a, b);
+    const TParagraph* first = IsCell(a.Par) ? TableFirstCell(a.Par) : a.Par;
+    const TParagraph* last = IsCell(b.Par) ? TableLastCell(b.Par) : b.Par;
+    r.Add(ParTop(first), ParBottom(last));
+  }
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::SelectRange(int64_t start, int64_t length) {
+  if (length <= 0) return FinishMove(RemoveSelection(), true);
+  const int64_t last = std::max<int64_t>(Active().TotalLength() - 1, 0);
+  int64_t a = std::clamp<int64_t>(start, 0, last);
+  int64_t b = std::clamp<int64_t>(start + length, 0, last);
+  TWPRepaint r = RemoveSelection();
+  int32_t oa = 0, ob = 0;
+  TParagraph* pa = Active().FindPosition(a, oa);
+  TParagraph* pb = Active().FindPosition(b, ob);
+  if (!pa || !pb) return r;
+  SelStart = {pa, oa};
+  anchor_ = true;
+  SetCaret(pb, ob);
+  r.Merge(SetSelectionPoint(pb, ob, true));
+  return FinishMove(r, true);
+}
+
+int64_t TWPRTFTextInput::SelStartAbs() const {
+  TWPPosition a, b;
+  return SelectionBounds(a, b) ? GetAbsPos(a.Par, a.Offset) : GetAbsPos();
+}
+
+int64_t TWPRTFTextInput::SelLength() const {
+  TWPPosition a, b;
+  return SelectionBounds(a, b) ? GetAbsPos(b.Par, b.Offset) - GetAbsPos(a.Par, a.Offset) : 0;
+}
+
+std::u32string TWPRTFTextInput::SelectedText() const {
+  TWPPosition a, b;
+  std::u32string s;
+  if (!SelectionBounds(a, b)) return s;
+  for (const TParagraph* p = a.Par; p; p = p->Next()) {
+    const int32_t from = p == a.Par ? a.Offset : 0;
+    const int32_t to = p == b.Par ? b.Offset : p->Length();
+    s += p->Text(from, to - from);
+    if (p == b.Par) break;
+    s += U'\n';
+  }
+  return s;
+}
+
+namespace {
+TWPRepaint SelectIn(TWPRTFTextInput& e, TParagraph* par, int32_t from, int32_t to) {
+  TWPRepaint r = e.RemoveSelection();
+  if (!par || to <= from) return r;
+  e.SetSelectionPoint(par, from, false);
+  e.SetCaret(par, to);
+  r.Merge(e.SetSelectionPoint(par, to, true));
+  return r;
+}
+}  // namespace
+
+TWPRepaint TWPRTFTextInput::SelectWordAt(int32_t x, int64_t y) {
+  TWPHitTester hit(*this);
+  const TWPCaretPos pos = hit.Hit(x, y);
+  if (!pos.Par) return {};
+  SetCaret(pos.Par, pos.Offset);
+  if (pos.Par->Length() && pos.Par->Attr(std::min(pos.Offset, pos.Par->Length() - 1)).Has(afsHyperLink) &&
+      OnHyperlink) {
+    const TWPRange w = WordRangeAt(*pos.Par, pos.Offset);
+    OnHyperlink(std::string());
+    (void)w;
+  }
+  return SelectWordAtCaret();
+}
+
+TWPRepaint TWPRTFTextInput::SelectWordAtCaret() {
+  if (!Cursor.Par) return {};
+  const TWPRange w = WordRangeAt(*Cursor.Par, Cursor.Offset);
+  return FinishMove(SelectIn(*this, Cursor.Par, w.From, w.To), true);
+}
+
+TWPRepaint TWPRTFTextInput::SelectParagraph() {
+  if (!Cursor.Par) return {};
+  return FinishMove(SelectIn(*this, Cursor.Par, 0, Cursor.Par->Length()), true);
+}
+
+TWPRepaint TWPRTFTextInput::SelectLine() {
+  TParagraph* p = Cursor.Par;
+  if (!p || p->LineCount() == 0) return {};
+  const TLine& l = p->Line(CaretLine());
+  return FinishMove(SelectIn(*this, p, l.Start, l.End()), true);
+}
+
+TWPRepaint TWPRTFTextInput::SelectSentence() {
+  if (!Cursor.Par) return {};
+  const TWPRange s = SentenceRangeAt(*Cursor.Par, Cursor.Offset);
+  return FinishMove(SelectIn(*this, Cursor.Par, s.From, s.To), true);
+}
+
+TWPRepaint TWPRTFTextInput::SelectTableRows() {
+  TParagraph* cur = Cursor.Par;
+  if (!IsCell(cur)) return {};
+  TWPRepaint r = RemoveSelection();
+  TParagraph* first = RowFirstCell(cur);
+  TParagraph* last = TableLastCell(cur);
+  if (SelectCells(*this, first, last)) {
+    cellSelection_ = true;
+    SelStart = {first, 0};
+    SelEnd = {last, last->Length()};
+    anchor_ = true;
+    r.Add(ParTop(first), ParBottom(last));
+  }
+  return FinishMove(r, true);
+}
+
+TWPRepaint TWPRTFTextInput::SelectTableColumn() {
+  TParagraph* cur = Cursor.Par;
+  if (!IsCell(cur)) return {};
+  TWPRepaint r = RemoveSelection();
+  if (SelectColumn(*this)) {
+    cellSelection_ = true;
+    TParagraph* first = TableFirstCell(cur);
+    TParagraph* last = TableLastCell(cur);
+    SelStart = {first, 0};
+    SelEnd = {last, last->Length()};
+    anchor_ = true;
+    r.Add(ParTop(first), ParBottom(last));
+  }
+  return FinishMove(r, true);
+}
+
+TWPRepaint TWPRTFTextInput::TrimSelection() {
+  TWPPosition a, b;
+  if (!SelectionBounds(a, b)) return {};
+  const int32_t to = TrimEnd(*b.Par, b.Par == a.Par ? a.Offset : 0, b.Offset);
+  if (to == b.Offset) return {};
+  TWPPosition& end = SelEnd == b ? SelEnd : SelStart;
+  TWPRepaint r = SelectionBand(end, {b.Par, to});
+  end.Offset = to;
+  if (Cursor.Par == b.Par && Cursor.Offset > to) SetCaret(b.Par, to);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// the edit frame
+
+TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepaint()>& edit) {
+  if (ReadOnly || Busy) return {};
+  TWPDocumentUndo& undo = UndoLink();
+  TWPUndoStack& stack = undo.UndoStack();
+  stack.NoMergeNextIfNoGroup();
+  const TWPUndoObject* lastBefore = stack.LastUndo();
+  const int32_t countBefore = stack.UndoCount();
+  const int64_t caret = GetAbsPos();
+  const TWPPosition selA = SelStart, selB = SelEnd;
+  const int64_t selStart = selA.Par ? GetAbsPos(selA.Par, selA.Offset) : -1;
+  const int64_t selEnd = selB.Par ? GetAbsPos(selB.Par, selB.Offset) : -1;
+  TWPRepaint r;
+  try {
+    TWPUndoGroupScope group(undo);
+    r = edit();
+  } catch (const std::exception& ex) {
+    LastError = ex.what();
+    // Take back what the step recorded so far; the taken-back step is not
+    // offered for redo.
+    try {
+      if (stack.LastUndo() != lastBefore || stack.UndoCount() != countBefore) {
+        stack.Undo();
+        while (const TWPUndoObject* rec = stack.LastRedo()) stack.Delete(rec);
+      }
+    } catch (const std::exception& ex2) {
+      LastError += std::string("; ") + ex2.what();
+    }
+    cellSelection_ = false;
+    ClearSelection();
+    anchor_ = false;
+    int32_t off = 0;
+    TParagraph* p = Active().FindPosition(std::max<int64_t>(caret, 0), off);
+    SetCaret(p, off);
+    if (selStart >= 0 && selEnd >= 0) {
+      int32_t oa = 0, ob = 0;
+      TParagraph* pa = Active().FindPosition(selStart, oa);
+      TParagraph* pb = Active().FindPosition(selEnd, ob);
+      if (pa && pb) {
+        SelStart = {pa, oa};
+        SelEnd = {pb, ob};
+        anchor_ = true;
+      }
+    }
+    ReformatAll();
+    if (OnError) OnError(LastError);
+    TWPRepaint all;
+    all.Code = 3;
+    all.Add(0, DocumentHeight());
+    return all;
+  }
+  if (r.Code > 0) {
+    Modified = true;
+    if (OnChange) OnChange();
+  }
+  setMode_->Refresh();
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::Reformat(TParagraph* par) {
+  TWPRepaint r;
+  if (!par) return r;
+  const int code = ReformatAfterEdit(par);
+  r.Code = std::max(code, 1);
+  if (code >= wpchLineCount || code == wpchLineHeight) {
+    r.Code = code == wpchLineCount ? 3 : 2;
+    r.Add(ParTop(par), code == wpchLineCount ? std::max(DocumentHeight(), ParBottom(par))
+                                             : ParBottom(par));
+    return r;
+  }
+  for (int32_t i = 0; i < par->LineCount(); ++i) {
+    const TLine& l = par->Line(i);
+    if (l.LineFlags & lfTextChanged) r.Add(l.Top, static_cast<int64_t>(l.Top) + l.Height);
+  }
+  if (r.Empty()) r.Add(ParTop(par), ParBottom(par));
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::ReformatMany(TParagraph* first, TParagraph* last) {
+  TWPRepaint r;
+  r.Code = 3;
+  int32_t n = 0;
+  for (TParagraph* p = first; p; p = p->Next()) {
+    if (p->Flags & pfReformat) FormatParagraph(p, false);
+    if (p == last || ++n > 2000) break;
+  }
+  Paginate();
+  r.Add(ParTop(first), std::max(DocumentHeight(), ParBottom(last)));
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// typing
+
+namespace {
+
+bool Protected(const TWPRTFTextInput& e, const TParagraph* par, int32_t off) {
+  if (par->Flags & pfProtected) return true;
+  if (off > 0 && off < par->Length() && par->Attr(off - 1).Has(afsProtected) &&
+      par->Attr(off).Has(afsProtected))
+    return true;
+  return false;
+}
+
+}  // namespace
+
+TWPRepaint TWPRTFTextInput::InputString(std::u32string_view text) {
+  if (text.empty()) return {};
+  if (!Cursor.Par) SetCaret(Active().First(), 0);
+  return RunEdit(wpuaInput, [&]() -> TWPRepaint {
+    TWPEditOperations ops(*this);
+    TWPRepaint r;
+    size_t i = 0;
+    while (i < text.size()) {
+      const char32_t c = text[i];
+      if (HasSelection() || cellSelection_) {
+        DeleteSelectionCore(r);
+        if (c == 8 || c == 127) {
+          ++i;
+          continue;
+        }
+      }
+      TParagraph* par = Cursor.Par;
+      if (c == 8) {
+        r.Merge(Backspace(ops));
+        ++i;
+      } else if (c == 127) {
+        r.Merge(DeleteKey(ops));
+        ++i;
+      } else if (c == 12) {
+        r.Merge(PageBreak(ops));
+        ++i;
+      } else if (c == 13 && !(par->IsCell() && !(par == Active().First() && Cursor.Offset == 0))) {
+        r.Merge(Enter(ops));
+        ++i;
+      } else {
+        // A run of plain characters goes in at once (a cell turns Enter into
+        // a line break).
+        std::u32string run;
+        while (i < text.size()) {
+          char32_t ch = text[i];
+          if (ch == 13) ch = U'\n';
+          if (ch == 8 || ch == 127 || ch == 12 || (ch == 13 && !par->IsCell()) || ch == 0) break;
+          if (ch == 13 && !par->IsCell()) break;
+          run.push_back(ch);
+          ++i;
+        }
+        if (run.empty()) {
+          ++i;  // a NUL is never inserted
+          continue;
+        }
+        if (MaxLength > 0) {
+          const int64_t room = MaxLength - 1 - TextLength();
+          if (room <= 0) continue;
+          if (static_cast<int64_t>(run.size()) > room) run.resize(static_cast<size_t>(room));
+        }
+        if (Protected(*this, par, Cursor.Offset) ||
+            (Protection && !Protection->MayInsert(*par, Cursor.Offset)))
+          continue;
+        TAttr a = CurAttr;
+        if (a.Has(afsIsInsertpoint | afsIsObject)) a.Tag = 0;
+        a.Style &= ~(afsIsInsertpoint | afsIsObject | afsMisSpelled | afsWasChecked);
+        if (!ShowHiddenText) a.Style &= ~afsHidden;
+        const int32_t off = ops.InsertChars(Cursor, run, InternAttr(a), !Inserting());
+        Cursor.Offset = off;
+        caretAtLineEnd_ = false;
+        if (OnEditStep) OnEditStep("insert");
+        r.Merge(Reformat(par));
+      }
+      if (OnEditStep) OnEditStep("key");
+    }
+    r.CaretMoved = true;
+    if (r.Code == 0 && !r.Empty()) r.Code = 1;
+    return r;
+  });
+}
+
+void TWPRTFTextInput::DeleteSelectionCore(TWPRepaint& r) {
+  TWPEditOperations ops(*this);
+  if (cellSelection_) {
+    const std::vector<TParagraph*> cells = SelectedCells(*this);
+    for (TParagraph* p : cells) ops.DeleteRange({p, 0}, {p, p->Length()});
+    ClearCellSelection(*this);
+    cellSelection_ = false;
+    ClearSelection();
+    anchor_ = false;
+    if (!cells.empty()) {
+      SetCaret(cells.front(), 0);
+      r.Merge(ReformatMany(cells.front(), cells.back()));
+    }
+    return;
+  }
+  TWPPosition a, b;
+  if (!SelectionBounds(a, b)) return;
+  const bool multi = a.Par != b.Par;
+  ClearSelection();
+  anchor_ = false;
+  const TWPPosition at = ops.DeleteRange(a, b);
+  if (OnEditStep) OnEditStep("delete");
+  SetCaret(at.Par, at.Offset);
+  if (multi) {
+    // Cells keep their paragraphs: format up to the former end.
+    TParagraph* last = at.Par;
+    for (TParagraph* p = at.Par; p && (p->Flags & pfReformat); p = p->Next()) last = p;
+    r.Merge(ReformatMany(at.Par, last));
+  } else {
+    r.Merge(Reformat(at.Par));
+  }
+}
+
+bool TWPRTFTextInput::DeleteSelection() {
+  if (!HasSelection() && !cellSelection_) return false;
+  const TWPRepaint r = RunEdit(wpuaDeletion, [&] {
+    TWPRepaint rr;
+    DeleteSelectionCore(rr);
+    if (rr.Code == 0) rr.Code = 1;
+    return rr;
+  });
+  return r.Code > 0 && LastError.empty();
+}
+
+TWPRepaint TWPRTFTextInput::Backspace(TWPEditOperations& ops) {
+  TParagraph* par = Cursor.Par;
+  if (Cursor.Offset > 0) {
+    TWPCaretMover mover(*this);
+    const TWPPosition left = mover.CharLeft(Cursor);
+    if (Protected(*this, par, Cursor.Offset - 1) && par->Attr(Cursor.Offset - 1).Has(afsProtected))
+      return {};
+    const TWPPosition at = ops.DeleteRange(left, Cursor);
+    SetCaret(at.Par, at.Offset);
+    return Reformat(par);
+  }
+  if (par->NumberStyle != 0) {
+    // At the start of a numbered paragraph the numbering goes first.
+    UndoLink().RecordChange(par, wpuParAttrsAndCell, wpuaDelete);
+    par->NumberStyle = 0;
+    par->NumberLevel = 0;
+    if (par->IndentFirst < 0) par->IndentFirst = 0;
+    par->MarkReformat();
+    return Reformat(par);
+  }
+  TParagraph* prev = par->Prev();
+  if (!prev || prev->IsCell() || par->IsCell()) return {};
+  const int32_t len = prev->Length();
+  if (!ops.JoinNext(prev)) return {};
+  if (OnEditStep) OnEditStep("join");
+  SetCaret(prev, len);
+  TWPRepaint r = Reformat(prev);
+  r.Code = 3;
+  r.Add(ParTop(prev), std::max(DocumentHeight(), ParBottom(prev)));
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::DeleteKey(TWPEditOperations& ops) {
+  TParagraph* par = Cursor.Par;
+  if (Cursor.Offset < par->Length()) {
+    if (par->Attr(Cursor.Offset).Has(afsProtected) || (par->Flags & pfProtected)) return {};
+    TWPCaretMover mover(*this);
+    TWPPosition right = mover.CharRight(Cursor);
+    if (right.Par != par) right = {par, par->Length()};
+    ops.DeleteRange(Cursor, right);
+    return Reformat(par);
+  }
+  TParagraph* next = par->Next();
+  if (!next) return {};
+  if (next->IsCell() && !par->IsCell()) {
+    SetCaret(next, 0);
+    TWPRepaint r;
+    r.CaretMoved = true;
+    return r;
+  }
+  if (!ops.JoinNext(par)) return {};
+  if (OnEditStep) OnEditStep("join");
+  TWPRepaint r = Reformat(par);
+  r.Code = 3;
+  r.Add(ParTop(par), std::max(DocumentHeight(), ParBottom(par)));
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::Enter(TWPEditOperations& ops, TParFlags newFlags) {
+  TParagraph* par = Cursor.Par;
+  if (MaxLength > 0 && TextLength() + 2 >= MaxLength) return {};
+  if (par == Active().First() && Cursor.Offset == 0 && newFlags == 0) {
+    TParagraph* p = ops.InsertBeforeFirst();
+    SetCaret(par, 0);
+    FormatParagraph(p, false);
+    TWPRepaint r = Reformat(par);
+    r.Code = 3;
+    r.Add(0, std::max(DocumentHeight(), ParBottom(par)));
+    return r;
+  }
+  TParagraph* p = ops.Split(Cursor, newFlags);
+  if (OnEditStep) OnEditStep("split");
+  SetCaret(p, 0);
+  FormatParagraph(par, false);
+  TWPRepaint r = Reformat(p);
+  r.Code = 3;
+  r.Add(ParTop(par), std::max(DocumentHeight(), ParBottom(p)));
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::PageBreak(TWPEditOperations& ops) {
+  TParagraph* par = Cursor.Par;
+  if (par->IsCell()) {
+    TParagraph* first = RowFirstCell(par);
+    UndoLink().RecordChange(first, wpuParAttrsAndCell, wpuaInput);
+    first->Flags ^= pfPageBreak;
+    first->MarkReformat();
+    TWPRepaint r = Reformat(first);
+    r.Code = 3;
+    Paginate();
+    r.Add(ParTop(first), DocumentHeight());
+    return r;
+  }
+  if (Cursor.Offset == 0 && (par == Active().First() || (par->Flags & pfPageBreak))) {
+    ops.InsertChars(Cursor, U" ", InternAttr(CurAttr), false);
+    Cursor.Offset = 1;
+  }
+  return Enter(ops, pfPageBreak);
+}
+
+// ---------------------------------------------------------------------------
+// formatting
+
+TWPRepaint TWPRTFTextInput::ApplyCharAttr(TAttrChange mask, const TAttr& values) {
+  if (!HasSelection() && !cellSelection_) {
+    ApplyAttrChange(CurAttr, mask, values, WideColors);
+    setMode_->Refresh();
+    return {};
+  }
+  return RunEdit(wpuaAttributes, [&]() -> TWPRepaint {
+    TWPEditOperations ops(*this);
+    std::vector<TParagraph*> touched;
+    if (cellSelection_) {
+      for (TParagraph* p : SelectedCells(*this)) {
+        auto t = ops.ApplyCharAttr({p, 0}, {p, p->Length()}, mask, values);
+        touched.insert(touched.end(), t.begin(), t.end());
+      }
+    } else {
+      TWPPosition a, b;
+      SelectionBounds(a, b);
+      touched = ops.ApplyCharAttr(a, b, mask, values);
+    }
+    if (OnEditStep) OnEditStep("attr");
+    TWPRepaint r;
+    if (touched.empty()) return r;
+    if (touched.size() > 500) {
+      ReformatAll();
+      r.Code = 3;
+      r.Add(0, DocumentHeight());
+      return r;
+    }
+    return ReformatMany(touched.front(), touched.back());
+  });
+}
+
+TWPRepaint TWPRTFTextInput::ToggleStyle(WrtStyle bit) {
+  TAttr v;
+  v.Style = bit;
+  TWPPosition a, b;
+  bool on = !CurAttr.Has(bit);
+  if (SelectionBounds(a, b) && a.Par->Length() > a.Offset) on = !a.Par->Attr(a.Offset).Has(bit);
+  return ApplyCharAttr(on ? acAddStyle : acRemoveStyle, v);
+}
+
+TWPRepaint TWPRTFTextInput::ApplyParFormat(const TWPParChange& change) {
+  if (!Cursor.Par) return {};
+  return RunEdit(wpuaChanges, [&]() -> TWPRepaint {
+    std::vector<TParagraph*> pars;
+    TWPPosition a, b;
+    if (cellSelection_) {
+      pars = SelectedCells(*this);
+    } else if (SelectionBounds(a, b)) {
+      for (TParagraph* p = a.Par; p; p = p->Next()) {
+        pars.push_back(p);
+        if (p == b.Par) break;
+      }
+    } else {
+      pars.push_back(Cursor.Par);
+    }
+    TWPParChange c = change;
+    // Only user-level flags; table structure flags are not set by formatting.
+    constexpr TParFlags kUserFlags = pfProtected | pfKeep | pfKeepNext | pfPageBreak | pfNoWordWrap;
+    c.FlagsOn &= kUserFlags;
+    c.FlagsOff &= kUserFlags;
+    TWPEditOperations ops(*this);
+    ops.ApplyParChange(pars, c);
+    if (OnEditStep) OnEditStep("par");
+    if (pars.empty()) return {};
+    TWPRepaint r = ReformatMany(pars.front(), pars.back());
+    setMode_->Force();
+    return r;
+  });
+}
+
+int32_t TWPRTFTextInput::InsertObject(std::shared_ptr<TWPObject> object, int32_t widthTW,
+                                      int32_t heightTW) {
+  if (!object || ReadOnly || !Cursor.Par) return 0;
+  int32_t id = 0;
+  RunEdit(wpuaGraphic, [&]() -> TWPRepaint {
+    TWPRepaint r;
+    if (HasSelection()) DeleteSelectionCore(r);
+    // Wider or taller than the text area: scaled down in proportion.
+    const TTextHeader& h = Header();
+    const int64_t textW = std::max(1, h.PageWidth() - h.LeftMargin() - h.RightMargin());
+    const int64_t textH = std::max(1, h.PageHeight() - h.TopMargin() - h.BottomMargin());
+    int64_t w = std::max(widthTW, 1), hh = std::max(heightTW, 1);
+    if (w > textW) {
+      hh = hh * textW / w;
+      w = textW;
+    }
+    if (hh > textH) {
+      w = w * textH / hh;
+      hh = textH;
+    }
+    TTextObj* ref = ObjectRefs.AddForObject(std::move(object));
+    if (!ref) return r;
+    ref->WidthTW = static_cast<int32_t>(std::max<int64_t>(w, 10));
+    ref->HeightTW = static_cast<int32_t>(std::max<int64_t>(hh, 10));
+    id = ref->Id;
+    TAttr a = CurAttr;
+    a.Style |= afsIsObject;
+    a.Tag = id;
+    TWPEditOperations ops(*this);
+    TParagraph* par = Cursor.Par;
+    Cursor.Offset = ops.InsertChars(Cursor, U"\u0001", InternAttr(a), false);
+    r.Merge(Reformat(par));
+    r.Code = 3;
+    return r;
+  });
+  return id;
+}
+
+bool TWPRTFTextInput::InsertTable(int32_t columns, int32_t rows, bool withBorders) {
+  if (columns <= 0 || rows <= 0) return false;
+  bool ok = false;
+  RunEdit(wpuaTable, [&]() -> TWPRepaint {
+    ok = lumaro::InsertTable(*this, columns, rows, withBorders);
+    TWPRepaint r;
+    if (!ok) return r;
+    if (!Cursor.Par) SetCaret(Active().First(), 0);
+    ReformatAll();
+    r.Code = 3;
+    r.Add(0, DocumentHeight());
+    return r;
+  });
+  return ok;
+}
+
+bool TWPRTFTextInput::TableCommand(int command) {
+  if (!IsCell(Cursor.Par)) return false;
+  bool ok = false;
+  RunEdit(wpuaTable, [&]() -> TWPRepaint {
+    switch (command) {
+      case 1: ok = AddRow(*this); break;
+      case 2: ok = DeleteRow(*this); break;
+      case 3: ok = AddColumn(*this); break;
+      case 4: ok = DeleteColumn(*this); break;
+      case 5: ok = SplitCells(*this); break;
+      case 6: ok = CombineCells(*this); break;
+      case 7: ok = DeleteCells(*this); break;
+      default: break;
+    }
+    TWPRepaint r;
+    if (!ok) return r;
+    cellSelection_ = false;
+    ClearSelection();
+    anchor_ = false;
+    if (!Cursor.Par || !Cursor.Par->Chain()) SetCaret(Active().First(), 0);
+    ReformatAll();
+    r.Code = 3;
+    r.Add(0, DocumentHeight());
+    return r;
+  });
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// clipboard
+
+bool TWPRTFTextInput::CopyToClipboard() {
+  if (!clipboard_ || !HasSelection()) return false;
+  auto blocks = SelectionToClipboardBlocks(*this);
+  if (blocks.empty()) return false;
+  clipboard_->SetBlocks(blocks);
+  return true;
+}
+
+bool TWPRTFTextInput::CutToClipboard() {
+  if (ReadOnly) return false;
+  if (!CopyToClipboard()) return false;
+  return DeleteSelection();
+}
+
+bool TWPRTFTextInput::PasteFromClipboard() {
+  if (ReadOnly || !clipboard_) return false;
+  const auto& names = TDefaultReaderWriter::Instance();
+  if (PasteHTMLWhenAvailable)
+    if (auto html = clipboard_->Get(kMimeHtml)) return PasteData(*html, names.HTMLReader);
+  if (auto rtf = clipboard_->Get(kMimeRtf)) return PasteData(*rtf, names.RTFReader);
+  if (auto rtf = clipboard_->Get(kMimeRtfApp)) return PasteData(*rtf, names.RTFReader);
+  if (auto text = clipboard_->Get(kMimeText)) return PasteData(*text, names.ANSIReader);
+  if (auto text = clipboard_->Get("text/plain")) return PasteData(*text, names.ANSIReader);
+  return false;
+}
+
+bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& readerClass) {
+  if (ReadOnly || !Cursor.Par) return false;
+  LastError.clear();
+  // The block ends at its first zero byte and never beyond its own size.
+  const size_t nul = data.find('\0');
+  if (nul != std::string_view::npos) data = data.substr(0, nul);
+  EnsureStandardFormats();
+  auto& registry = TWPIOClassRegistry::Instance();
+  if (!registry.HasReader(readerClass)) {
+    LastError = "Wrong Arguments!" + readerClass;
+    if (OnError) OnError(LastError);
+    return false;
+  }
+  TWPRTFTextIo fragment;
+  fragment.AttachedReader = [&] { return registry.CreateReader(readerClass); };
+  TWPSpanStream stream(data);
+  int result = wpioFailed;
+  try {
+    result = fragment.LoadFromStream(stream);
+  } catch (const std::exception& ex) {
+    fragment.LastReadMessage = ex.what();
+  }
+  if (result != wpioOK) {
+    LastError = fragment.LastReadMessage.empty() ? "The pasted data could not be read."
+                                                 : fragment.LastReadMessage;
+    if (OnError) OnError(LastError);
+    return false;
+  }
+  if (fragment.Body().Empty() || (fragment.Body().Count() == 1 && fragment.Body().First()->Empty()))
+    return false;
+  const TWPRepaint r = RunEdit(wpuaPaste, [&]() -> TWPRepaint {
+    TWPRepaint rr;
+    if (HasSelection() || cellSelection_) DeleteSelectionCore(rr);
+    TWPEditOperations ops(*this);
+    TParagraph* first = Cursor.Par;
+    const TWPPosition end = ops.InsertFragment(fragment, Cursor);
+    if (OnEditStep) OnEditStep("paste");
+    SetCaret(end.Par, end.Offset);
+    rr.Merge(ReformatMany(first, end.Par));
+    return rr;
+  });
+  return r.Code > 0 && LastError.empty();
+}
+
+// ---------------------------------------------------------------------------
+// undo
+
+bool TWPRTFTextInput::CanUndo() { return UndoLink().UndoStack().HasUndo(); }
+bool TWPRTFTextInput::CanRedo() { return UndoLink().UndoStack().HasRedo(); }
+
+TWPRepaint TWPRTFTextInput::ApplyStep(bool redo) {
+  TWPRepaint r;
+  if (ReadOnly) return r;
+  TWPUndoStack& stack = UndoLink().UndoStack();
+  if (redo ? !stack.HasRedo() : !stack.HasUndo()) return r;
+  if (cellSelection_) ClearCellSelection(*this);
+  cellSelection_ = false;
+  ClearSelection();
+  anchor_ = false;
+  try {
+    if (redo)
+      stack.Redo();
+    else
+      stack.Undo();
+  } catch (const std::exception& ex) {
+    LastError = ex.what();
+    if (OnError) OnError(LastError);
+  }
+  ClearSelection();
+  if (!Cursor.Par || Cursor.Par->Chain() != &Active())
+    SetCaret(Active().First(), 0);
+  else
+    SetCaret(Cursor.Par, Cursor.Offset);
+  ReformatAll();
+  Modified = true;
+  if (OnChange) OnChange();
+  setMode_->Force();
+  setMode_->Refresh();
+  r.Code = 3;
+  r.CaretMoved = true;
+  r.Add(0, DocumentHeight());
+  return r;
+}
+
+TWPRepaint TWPRTFTextInput::Undo() { return ApplyStep(false); }
+TWPRepaint TWPRTFTextInput::Redo() { return ApplyStep(true); }
+
+}  // namespace lumaro

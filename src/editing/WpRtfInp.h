@@ -1,0 +1,196 @@
+// TWPRTFTextInput: the editing engine. A headless controller over the layout
+// layer that keeps the caret and the selection, moves them on commands and
+// mouse points, applies edit operations with their undo steps, transfers text
+// through a clipboard interface and answers what has to be repainted. The
+// editor control drives it; tests drive it directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "editing/WPEditTypes.h"
+#include "editing/WPSetModeControl.h"
+#include "layout/WPRtfPA.h"
+#include "platform/WPGeometry.h"
+
+namespace lumaro {
+
+class IWPClipboard;
+class TWPObject;
+class TWPEditOperations;
+
+// Paragraph properties a formatting command may change; Mask says which.
+struct TWPParChange {
+  enum : uint32_t {
+    Alignment = 1u << 0,
+    IndentLeft = 1u << 1,
+    IndentRight = 1u << 2,
+    IndentFirst = 1u << 3,
+    SpaceBefore = 1u << 4,
+    SpaceAfter = 1u << 5,
+    SpaceBetween = 1u << 6,
+    ParColor = 1u << 7,
+    ParShading = 1u << 8,
+    Numbering = 1u << 9,  // NumberStyle and NumberLevel
+    OutlineLevel = 1u << 10,
+    Flags = 1u << 11,     // FlagsOn / FlagsOff (protect, keep, keep-with-next ...)
+    StyleNr = 1u << 12,
+  };
+  uint32_t Mask = 0;
+  TWPParFormat Values;
+  TParFlags FlagsOn = 0, FlagsOff = 0;
+};
+
+class TWPRTFTextInput : public TWPRTFTextPaint {
+ public:
+  explicit TWPRTFTextInput(IWPMeasurer* measurer = nullptr);
+  ~TWPRTFTextInput() override;
+
+  // ---- options
+  bool ReadOnly = false;
+  // Characters (paragraph ends count 2) the text must stay below; 0 = unlimited.
+  int64_t MaxLength = 0;
+  bool AlwaysInsert = false;
+  // PageUp/PageDown move the caret (else only the view scrolls).
+  bool MoveCaretOnPageUpDown = true;
+  // Typed characters keep afsHidden only while hidden text is shown.
+  bool ShowHiddenText = false;
+  // The paste prefers HTML when the clipboard offers it.
+  bool PasteHTMLWhenAvailable = false;
+
+  // ---- events
+  std::function<void()> OnChange;                         // after every successful edit
+  std::function<void(const std::string&)> OnError;        // an edit failed and was undone
+  std::function<void(TWPRTFTextInput&)> OnCaretMoved;     // position-changed notification
+  std::function<void(const std::string&)> OnHyperlink;    // click on a hyperlink (text)
+  // Called between the steps of an edit (tests inject failures through it).
+  std::function<void(const char* step)> OnEditStep;
+  bool Modified = false;
+  std::string LastError;
+
+  // ---- caret
+  TWPCaretPos Caret() const;
+  int32_t CaretLine() const;
+  // Puts the caret at a paragraph offset (clamped); `atLineEnd` picks the end of
+  // the previous line where a wrapped line starts at that offset.
+  void SetCaret(TParagraph* par, int32_t offset, bool atLineEnd = false);
+  bool CaretAtLineEnd() const { return caretAtLineEnd_; }
+  int32_t DesiredX() const { return desiredX_; }
+  // The caret rectangle in view coordinates (layout units; x from the text area).
+  TWPRect CaretRect();
+  int64_t CaretAbsPos() const { return GetAbsPos(); }
+  TWPRepaint SetCaretPosition(int64_t absPos);
+  // Movement; `extend` is Shift held.
+  TWPRepaint Move(TWPMove move, int32_t count = 1, bool extend = false);
+  // Mouse: x from the text area's left edge, y in view coordinates (layout units).
+  TWPRepaint PlaceCaretAt(int32_t x, int64_t y, bool extend = false);
+  bool Inserting() const { return AlwaysInsert || InsertMode; }
+  void ToggleInsertMode() { InsertMode = !InsertMode; }
+
+  // ---- selection (positions absolute, one per paragraph end)
+  bool HasSelection() const { return TWPRTFText::HasSelection(); }
+  bool Anchored() const { return anchor_; }
+  TWPRepaint SetSelectionPoint(TParagraph* par, int32_t offset, bool extend);
+  TWPRepaint SelectRange(int64_t start, int64_t length);
+  TWPRepaint SelectAll() { return SelectRange(0, 16777215); }
+  TWPRepaint RemoveSelection();
+  TWPRepaint SelectWordAt(int32_t x, int64_t y);
+  TWPRepaint SelectWordAtCaret();
+  TWPRepaint SelectParagraph();
+  TWPRepaint SelectLine();
+  TWPRepaint SelectSentence();
+  TWPRepaint SelectTableRows();
+  TWPRepaint SelectTableColumn();
+  TWPRepaint TrimSelection();
+  // Ordered selection bounds (false without a selection).
+  bool SelectionBounds(TWPPosition& from, TWPPosition& to) const;
+  int64_t SelStartAbs() const;
+  int64_t SelLength() const;
+  std::u32string SelectedText() const;
+
+  // ---- editing; each answers what to repaint (Code 0 when nothing happened)
+  TWPRepaint InputString(std::u32string_view text);
+  TWPRepaint InsertText(std::u32string_view text) { return InputString(text); }
+  bool DeleteSelection();
+  // Character formatting over the selection, or the writing attribute without one.
+  TWPRepaint ApplyCharAttr(TAttrChange mask, const TAttr& values);
+  // Toggles one style bit (bold ...) as the toolbar does.
+  TWPRepaint ToggleStyle(WrtStyle bit);
+  TWPRepaint ApplyParFormat(const TWPParChange& change);
+  // Inserts an object character for `object` (size in twips, scaled into the
+  // text area). Answers the reference id or 0.
+  int32_t InsertObject(std::shared_ptr<TWPObject> object, int32_t widthTW, int32_t heightTW);
+  // Table commands; false when refused or nothing changed.
+  bool InsertTable(int32_t columns, int32_t rows, bool withBorders = true);
+  bool TableCommand(int command);  // 1 add row, 2 delete row, 3 add column, 4 delete column,
+                                   // 5 split cells, 6 combine cells, 7 delete cells
+  // The writing attribute (typed characters take it).
+  TAttr& WritingAttr() { return CurAttr; }
+
+  // ---- clipboard
+  void SetClipboard(IWPClipboard* clipboard) { clipboard_ = clipboard; }
+  IWPClipboard* Clipboard() const { return clipboard_; }
+  bool CopyToClipboard();
+  bool CutToClipboard();
+  bool PasteFromClipboard();
+  // Inserts the content of `data` read with reader class `readerClass` at the caret.
+  bool PasteData(std::string_view data, const std::string& readerClass);
+
+  // ---- undo
+  bool CanUndo();
+  bool CanRedo();
+  TWPRepaint Undo();
+  TWPRepaint Redo();
+
+  // ---- attribute report
+  TWPSetModeControl& Attributes() { return *setMode_; }
+
+  // ---- used by the editing helpers
+  // Runs `edit` as one exception-safe undo step: on failure the step is taken
+  // back, the caret restored and the error reported. Answers the repaint.
+  TWPRepaint RunEdit(int32_t action, const std::function<TWPRepaint()>& edit);
+  // Formats `par` after a text change and answers its repaint band.
+  TWPRepaint Reformat(TParagraph* par);
+  // Formats many paragraphs (marked pfReformat) and answers "everything".
+  TWPRepaint ReformatMany(TParagraph* first, TParagraph* last);
+  int64_t ParTop(const TParagraph* par) const;
+  int64_t ParBottom(const TParagraph* par) const;
+  bool IsHiddenPar(const TParagraph* par) const;
+  bool IsHiddenChar(const TParagraph* par, int32_t i) const;
+  void TakeWritingAttr();
+  void ResetAnchor() { anchor_ = false; }
+  void SetDesiredX(int32_t x) { desiredX_ = x; }
+  int64_t TextLength();
+  // Unlinks paragraphs [from, from + count) of the active chain; positions in
+  // them move to the paragraph before.
+  void RemoveParagraphs(int32_t from, int32_t count);
+  bool CellSelection() const { return cellSelection_; }
+
+ protected:
+  void OnCleared() override;
+  void OnLoaded() override;
+  void OnParagraphRemoved(TParagraph* par) override;
+
+ private:
+  friend class TWPCaretMover;
+  TWPRepaint SelectionBand(TWPPosition a, TWPPosition b) const;
+  TWPRepaint FinishMove(TWPRepaint r, bool follow);
+  TWPRepaint ApplyStep(bool redo);
+  void DeleteSelectionCore(TWPRepaint& r);
+  TWPRepaint Backspace(TWPEditOperations& ops);
+  TWPRepaint DeleteKey(TWPEditOperations& ops);
+  TWPRepaint Enter(TWPEditOperations& ops, TParFlags newFlags = 0);
+  TWPRepaint PageBreak(TWPEditOperations& ops);
+
+  std::unique_ptr<TWPSetModeControl> setMode_;
+  IWPClipboard* clipboard_ = nullptr;
+  int32_t desiredX_ = 0;
+  bool caretAtLineEnd_ = false;
+  bool anchor_ = false;
+  bool cellSelection_ = false;  // cells carry pfCellSelected
+};
+
+}  // namespace lumaro

@@ -384,7 +384,10 @@ int32_t PointsToHTMLSize(int32_t points) {
   return 7;
 }
 
-TWPHTMLReader::TWPHTMLReader() = default;
+TWPHTMLReader::TWPHTMLReader() {
+  // Paragraphs of web pages are long; fewer steps of growth.
+  InitialCapacity = 400;
+}
 TWPHTMLReader::~TWPHTMLReader() = default;
 
 // ---------------------------------------------------------------------------
@@ -474,6 +477,7 @@ int TWPHTMLReader::Run(std::string_view data, TWPHTMLEncoding encoding) {
   }
   FinishParagraph(CurrentParagraph());
   CurrentParagraph()->Shrink();
+  if (spareTableNr_) Engine->Tables.Remove(spareTableNr_);
   Renumber(Engine->Active(), Engine->NumberStyles);
   if (tokenizer.DataAfterNul())
     Fail(wpioIncomplete, "the HTML text contains a NUL character at byte " +
@@ -1119,14 +1123,16 @@ void TWPHTMLReader::ListItem() {
     // An item outside any list: a bullet item of the first level.
     const int32_t step = std::abs(Engine->NumberStyles.DefaultNumberIndent);
     p.NumberStyle = Engine->NumberStyles.Find(wp_bullet) ? wp_bullet : 0;
-    p.NumberLevel = p.NumberStyle ? 1 : 0;
+    p.NumberLevel = 0;
     p.IndentLeft = ctx_.IndentLeft + step;
     p.IndentFirst = -step;
   } else {
     const ListLevel& level = lists_.back();
     p.NumberStyle = level.NumberStyle;
-    p.NumberLevel =
-        level.NumberStyle ? static_cast<uint8_t>(std::min<size_t>(lists_.size(), 9)) : 0;
+    // Plain lists carry no level; nested ones their depth.
+    p.NumberLevel = level.NumberStyle && lists_.size() > 1
+                        ? static_cast<uint8_t>(std::min<size_t>(lists_.size(), 9))
+                        : 0;
     p.IndentLeft = level.IndentLeft;
     p.IndentFirst = level.IndentFirst;
   }
@@ -1227,7 +1233,8 @@ void TWPHTMLReader::TableStart(const TWPHTMLAttrs& attrs) {
       }
     }
   }
-  t.Nr = AddTable(*Engine, "", "", left, right, 0);
+  t.LeftIndent = left;
+  t.RightIndent = right;
   tables_.push_back(std::move(t));
   EndBlock();
 }
@@ -1244,7 +1251,8 @@ void TWPHTMLReader::Flatten(Table& t) {
   t.Cells.clear();
   t.Cells.shrink_to_fit();
   t.RowStarts.clear();
-  Engine->Tables.Remove(t.Nr);
+  // Only the innermost table is ever built, so the number is free for it.
+  if (t.Nr) spareTableNr_ = t.Nr;
   t.Nr = 0;
   // Text of the cell that holds the inner table continues in a new paragraph.
   breakPending_ = true;
@@ -1281,6 +1289,19 @@ void TWPHTMLReader::NewCellParagraph(Table& t) {
     FinishParagraph(cur);
   } else {
     StartParagraph(ParProps{});
+  }
+  if (t.Nr == 0) {
+    // The table joins the document's table list with its first cell.
+    TWPTable* item =
+        spareTableNr_ ? static_cast<TWPTable*>(Engine->Tables.Find(spareTableNr_)) : nullptr;
+    if (!item) item = static_cast<TWPTable*>(Engine->Tables.Add());
+    spareTableNr_ = 0;
+    t.Nr = item->Id;
+    item->Name.clear();
+    item->Extra.clear();
+    item->Value = 0;
+    item->LeftIndent = t.LeftIndent;
+    item->RightIndent = t.RightIndent;
   }
   TParagraph* par = CurrentParagraph();
   ApplyProps(par, ParProps{});
@@ -1391,7 +1412,6 @@ void TWPHTMLReader::TableEnd() {
   FinishRow(t);
   if (t.Cells.empty()) {
     // A table without cells: nothing of it is kept.
-    Engine->Tables.Remove(t.Nr);
     EndBlock();
     return;
   }

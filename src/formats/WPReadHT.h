@@ -89,7 +89,8 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   };
   struct Table {
     bool Built = true;
-    int32_t Nr = 0;
+    int32_t Nr = 0;  // in the document's table list from the first cell on
+    int32_t LeftIndent = 0, RightIndent = 0;
     bool Border = false;
     int BgColor = -1;
     bool RowOpen = false, CellOpen = false, FirstInRow = true;
@@ -188,6 +189,7 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   int64_t charsWritten_ = 0;
   int64_t realCells_ = 0, coveredCells_ = 0;
   size_t pictureBytes_ = 0;
+  int32_t spareTableNr_ = 0;
   std::unordered_map<std::string, int32_t> bookmarks_;
   bool bookmarksSeeded_ = false;
   std::u32string buf_;

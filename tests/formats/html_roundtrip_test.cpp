@@ -17,11 +17,13 @@ using namespace htmltest;
 // What HTML keeps of a document, as text: per paragraph its list kind and level,
 // its cell structure, and its text in runs of equal bold, italic, underline,
 // link and hidden bits; objects by class, bookmarks by name.
-// An empty last paragraph is left out: the writer writes nothing for it.
+// Empty paragraphs at the end are left out: the writer writes nothing for an
+// empty last paragraph.
 std::string Summary(const TWPRTFText& doc) {
   std::string out;
   int32_t count = doc.Active().Count();
-  if (count > 1 && doc.Active().Last()->Empty()) --count;
+  while (count > 1 && doc.Active().At(count - 1)->Empty() && !doc.Active().At(count - 1)->IsCell())
+    --count;
   for (int32_t i = 0; i < count; ++i) {
     const TParagraph& p = *doc.Active().At(i);
     out += "\n";

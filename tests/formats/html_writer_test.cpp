@@ -309,6 +309,24 @@ TEST(HtmlWriter, PictureFilesAreNewFilesBesideThePage) {
   EXPECT_NE(inline_.find("<IMG SRC=\"data:image/png;base64,"), std::string::npos);
 }
 
+TEST(HtmlWriter, RangesCloseWhatTheyOpen) {
+  Doc d;
+  d.Par();
+  d.Run(U"first ");
+  d.Run(U"bold", Style(afsBold));
+  d.Par().NumberStyle = 1;
+  d.Last().NumberLevel = 1;
+  d.Run(U"item");
+  d.Par();
+  d.Run(U"third");
+  TWPMemoryStream out;
+  d.doc.Header().HTMLStoreOptions = soOnlyHTMLBody;
+  ASSERT_EQ(
+      d.doc.SaveRangeToStream(out, {d.doc.Active().At(0), 8}, {d.doc.Active().At(1), 2}, "HTML"),
+      wpioOK);
+  EXPECT_EQ(out.ToString(), "<div><b>ld</b></div>\r\n<ul><li>it</li>\r\n</ul>\r\n");
+}
+
 TEST(HtmlWriter, OptionsChangeTheFrameAndFonts) {
   Doc d;
   d.Par();

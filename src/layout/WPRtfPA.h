@@ -30,10 +30,11 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void SettingsChanged();
   IWPMeasurer& Measurer() const { return *measurer_; }
 
-  TWPMetricsCache& Metrics() { return *cache_; }
-  TWPLineFormatter& Formatter() { return *formatter_; }
-  TWPPaginator& Paginator() { return *paginator_; }
-  TWPPainter& Painter() { return *painter_; }
+  // The layout's parts; usable through a const engine too (their caches change).
+  TWPMetricsCache& Metrics() const { return *cache_; }
+  TWPLineFormatter& Formatter() const { return *formatter_; }
+  TWPPaginator& Paginator() const { return *paginator_; }
+  TWPPainter& Painter() const { return *painter_; }
 
   // ---- formatting (the editing layer calls these after each change)
   // Selects the metrics of every character run (fills the cache); with nullptr the

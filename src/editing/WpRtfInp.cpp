@@ -544,9 +544,11 @@ TWPRepaint TWPRTFTextInput::InputString(std::u32string_view text) {
         std::u32string run;
         while (i < text.size()) {
           char32_t ch = text[i];
-          if (ch == 13) ch = U'\n';
-          if (ch == 8 || ch == 127 || ch == 12 || (ch == 13 && !par->IsCell()) || ch == 0) break;
-          if (ch == 13 && !par->IsCell()) break;
+          if (ch == 8 || ch == 127 || ch == 12 || ch == 0) break;
+          if (ch == 13) {
+            if (!par->IsCell()) break;
+            ch = U'\n';
+          }
           run.push_back(ch);
           ++i;
         }

@@ -116,11 +116,13 @@ TWPPictureResult<DibHeader> ParseHeader(TWPByteSpan dib, const char* format,
 
   h.paletteOffset = h.headerSize;
   if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
-    const int count = h.compression == kBiAlphaBitfields ? 4 : 3;
+    int count = h.compression == kBiAlphaBitfields ? 4 : 3;
     const uint8_t* m = nullptr;
     if (h.headerSize >= 52) {
       m = p + 40;
       if (h.headerSize >= 56) h.masks[3] = Le32(p + 52);
+      // A 52-byte header holds three masks; the alpha mask needs 56 bytes.
+      count = std::min(count, h.headerSize >= 56 ? 4 : 3);
     } else {  // a 40-byte header is followed by the masks
       if (dib.size() < h.headerSize + 4u * count)
         return Fail(format, "the bit-field masks are truncated");

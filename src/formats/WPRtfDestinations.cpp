@@ -133,10 +133,13 @@ void TWPRTFReader::BeginDestination(uint16_t dest, int32_t param) {
       if (!BeginHeaderFooter(dest == rdFooter, param)) return;
       break;
     case rdPn:
+      // A definition that names no kind of number shows its texts alone.
       pn_ = TWPRtfNumberDef{};
+      pn_.Kind = wp_none;
       break;
     case rdPnSecLvl:
       pn_ = TWPRtfNumberDef{};
+      pn_.Kind = wp_none;
       pn_.Level = std::clamp(param, 1, 9);
       break;
     case rdPicture:
@@ -216,7 +219,7 @@ void TWPRTFReader::EndDestination(const TWPRtfGroupState& closing) {
     case rdPn: {
       pn_.Defined = true;
       const bool ignore = (Engine->Header().LoadOptions & loIgnoreOutlineStyles) != 0;
-      const int32_t nr = TWPRtfListTable::StyleForPn(*Engine, pn_, ignore);
+      const int32_t nr = lists_.StyleForPn(*Engine, pn_, ignore);
       // The definition belongs to the paragraph of the enclosing group.
       TWPRtfGroupState* outer = stack_.MutableParent();
       for (TWPRtfGroupState* g : {&St(), outer}) {
@@ -825,7 +828,7 @@ void TWPRTFReader::EndField() {
       }
       const uint32_t idx = InternAttr(a);
       for (char32_t c : target)
-        if (c > 3 && c != U'\r' && c != U'\n') StoreRaw(c, idx);
+        if (c > 3 && c != U'\r') StoreRaw(c, idx);
       break;
     }
     case TWPRtfFieldKind::kText:
@@ -967,9 +970,11 @@ void TWPRTFReader::EndPicture(bool nalvet) {
       return;
     }
     std::shared_ptr<TWPObject> obj(std::move(r.Object));
-    // An object the document holds already is shared, not copied.
+    // An object the document holds already (same name, same stored form) is
+    // shared, not copied.
     if (!obj->ObjName.empty())
-      if (TTextObj* existing = Engine->ObjectRefs.FindByName(obj->ObjName); existing && existing->Obj)
+      if (TTextObj* existing = Engine->ObjectRefs.FindByName(obj->ObjName);
+          existing && existing->Obj && SaveStoredObject(*existing->Obj) == SaveStoredObject(*obj))
         obj = existing->Obj;
     if (place_.TagGiven) obj->ObjTag = place_.Tag;
     if (auto* img = dynamic_cast<TWPOImageObject*>(obj.get());
@@ -1006,6 +1011,8 @@ void TWPRTFReader::EndPicture(bool nalvet) {
   if (w > 0) obj->SetWidthTW(static_cast<int32_t>(w));
   if (h > 0) obj->SetHeightTW(static_cast<int32_t>(h));
   obj->TakeNaturalSize();
+  // A picture that came in RTF form alone goes back in that form.
+  obj->WriteRTFMode = wobOnlyRTF;
   PlaceObject(obj);
   pic_ = TPicture{};
 }

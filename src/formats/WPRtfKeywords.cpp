@@ -388,6 +388,7 @@ const TWPRtfKeyword kKeywords[] = {
     {"levelindent", 0, false, P, rpLevelIndent},
     {"ls", 0, false, P, rpListOverrideNr},
     {"ilvl", 0, false, P, rpListLevelNr},
+    {"wpnumlevel", 0, false, P, rpNumberLevel},
 
     // ---- style sheet
     {"cs", 0, false, P, rpCharStyle},

@@ -102,7 +102,7 @@ enum TWPRtfProp : uint16_t {
   // numbering
   rpPnLevel, rpPnLevelBody, rpPnKind, rpPnIndent, rpPnFont, rpPnFontSize, rpPnPrev,
   rpListId, rpLevelNfc, rpLevelJc, rpLevelPrev, rpLevelIndent, rpListOverrideNr,
-  rpListLevelNr,
+  rpNumberLevel, rpListLevelNr,
   // style sheet
   rpCharStyle, rpBasedOn, rpNextStyle, rpStyleNoEffect,
   // information

@@ -113,14 +113,25 @@ int32_t TWPRtfListTable::StyleForPn(TWPRTFText& doc, const TWPRtfNumberDef& def,
     return s->Number;
   }
   const int32_t size = std::max(0, def.Size), indent = std::max(0, def.Indent);
+  if (def.Id > 0)
+    if (auto it = pnStyles_.find(def.Id); it != pnStyles_.end() && styles.Find(it->second))
+      return it->second;
+  auto taken = [&](int32_t number) {
+    for (const auto& [id, nr] : pnStyles_)
+      if (nr == number && id != def.Id) return true;
+    return false;
+  };
   for (int32_t i = 0; i < styles.Count(); ++i) {
     const TWPRTFNumberingStyle* s = styles.Item(i);
     if (s->Group == 0 && s->Style == def.Kind && s->TextB == def.TextB && s->TextA == def.TextA &&
         EqualNoCase(s->Font, def.Font) && s->Size == size && s->Indent == indent &&
-        s->UsePrev == def.UsePrev)
+        s->UsePrev == def.UsePrev && !(def.Id > 0 && taken(s->Number))) {
+      if (def.Id > 0) pnStyles_[def.Id] = s->Number;
       return s->Number;
+    }
   }
   TWPRTFNumberingStyle* s = styles.Add();
+  if (def.Id > 0) pnStyles_[def.Id] = s->Number;
   s->Style = def.Kind;
   s->TextB = def.TextB;
   s->TextA = def.TextA;

@@ -27,6 +27,7 @@ struct TWPRtfNumberDef {
   std::u32string LevelText;   // \leveltext: placeholders are the characters 0..8
   std::string TextB, TextA;   // old form: \pntxtb, \pntxta (UTF-8)
   int32_t Level = 0;          // old form: \pnlvl 1..9; 0 body / bullet
+  int32_t Id = 0;             // old form: \wpsnr, the writer's number for the style
 };
 
 struct TWPRtfList {
@@ -63,8 +64,9 @@ class TWPRtfListTable {
                        bool ignoreOutlineStyles);
   // The numbering style of an old-style definition: the outline style of its
   // level (group 1), else a plain style with exactly these values.
-  static int32_t StyleForPn(TWPRTFText& doc, const TWPRtfNumberDef& def,
-                            bool ignoreOutlineStyles);
+  // A definition the writer numbered (Id) keeps its own style: two equal
+  // definitions with different numbers stay two styles.
+  int32_t StyleForPn(TWPRTFText& doc, const TWPRtfNumberDef& def, bool ignoreOutlineStyles);
   // Applies a definition to a level style unless it is locked.
   static void SetLevelStyle(TWPRTFNumberingStyle& style, const TWPRtfNumberDef& def,
                             bool ignoreOutlineStyles);
@@ -73,6 +75,7 @@ class TWPRtfListTable {
   TWPRtfList* FindList(int64_t listId);
   std::vector<TWPRtfList> lists_;
   std::unordered_map<int64_t, int64_t> overrides_;
+  std::unordered_map<int32_t, int32_t> pnStyles_;  // \wpsnr -> style Number
 };
 
 }  // namespace lumaro

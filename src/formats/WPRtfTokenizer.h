@@ -52,6 +52,12 @@ class TWPRtfTokenizer {
   // at the end of the input).
   int64_t ReadRaw(int64_t count, std::string* out, size_t limit);
 
+  // Consumes one blank when it is the next byte (the end of a control word
+  // read as raw bytes).
+  void SkipBlank() {
+    if (Peek() == ' ') ++pos_;
+  }
+
   // Stream position of the next unread byte.
   int64_t Position() const { return bufStart_ + static_cast<int64_t>(pos_); }
   // Leaves the stream just behind the consumed bytes.

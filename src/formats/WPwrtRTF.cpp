@@ -2,6 +2,7 @@
 #include "formats/WPwrtRTF.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "formats/WPRtfEscape.h"
@@ -89,6 +90,8 @@ void TWPRTFWriter::WordN(std::string_view word, int64_t n) {
 void TWPRTFWriter::Raw(std::string_view text) {
   o_ += text;
   if (!text.empty()) wordEnded_ = false;
+  // A group begins or ends: the attributes in force are no longer known.
+  if (text.find_first_of("{}") != std::string_view::npos) attrValid_ = false;
 }
 
 void TWPRTFWriter::Sp() {
@@ -148,30 +151,39 @@ void TWPRTFWriter::CollectFonts() {
   fontUsed_.assign(256, false);
   fontNumber_.assign(256, -1);
   fontSlots_.clear();
+  // Fonts are marked where the body writes them: the reader keeps only those.
+  const bool wordLinks = (h.StoreOptions & soWordHyperLinkFormat) != 0;
   auto scan = [&](const TWPParagraphChain& chain) {
     for (int32_t i = 0; i < chain.Count(); ++i) {
       const TParagraph* p = chain.At(i);
-      if (p->Empty()) {
-        MarkFont(p->EndAttr().Font);
-        continue;
-      }
-      uint32_t last = UINT32_MAX;
+      bool any = false, afterLink = false;
       for (int32_t k = 0; k < p->Length(); ++k) {
-        const uint32_t idx = p->AttrIndex(k);
-        if (idx == last) continue;
-        last = idx;
-        MarkFont(AttrOf(idx).Font);
+        const TAttr& a = p->Attr(k);
+        const char32_t c = p->Char(k);
+        const bool visibleLink = (a.Style & afsHyperLink) && !(a.Style & afsHidden);
+        const bool target = afterLink && (a.Style & afsHidden) && wordLinks;
+        afterLink = visibleLink || target;
+        if ((a.Style & afsIsObject) && c >= kObjSingle && c <= kObjEnd) {
+          const TTextObj* ref = Engine->ObjectRefs.Ref(a.Tag);
+          if (c == kObjSingle && ref && ref->Obj && !ref->IsPaired()) {
+            MarkFont(a.Font);
+            any = true;
+          }
+          continue;
+        }
+        if (target) continue;
+        MarkFont(a.Font);
+        any = true;
       }
+      if (!any) MarkFont(p->EndAttr().Font);
       if (p->NumberStyle)
-        if (const TWPRTFNumberingStyle* s = Engine->NumberStyles.StyleForParagraph(*p); s && !s->Font.empty())
+        if (const TWPRTFNumberingStyle* s = Engine->NumberStyles.StyleForParagraph(*p);
+            s && !s->Font.empty())
           MarkFont(FontSlotOf(s->Font));
     }
   };
   if (Engine->MemoryFormat() == fmRichText) {
-    scan(Engine->Active());
-    if (whole_ && !(h.StoreOptions & soNoHeaderText))
-      for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
-        scan(Engine->HeaderFooters().Item(i)->Chain());
+    ForWrittenChains(scan);
     for (int32_t g : numberGroups_) {
       Engine->NumberStyles.CollectGroupLevels(g);
       for (int k = 1; k <= kMaxNumberLevel; ++k)
@@ -293,6 +305,9 @@ void TWPRTFWriter::WriteColorTable() {
 
 void TWPRTFWriter::WritePageFormat() {
   const TTextHeader& h = Engine->Header();
+  // Without a page format the reader keeps the page of a new document.
+  textWidth_ = std::max(0, (h.Landscape() ? h.DefaultPageHeight : h.DefaultPageWidth) -
+                               h.DefaultLeftMargin - h.DefaultRightMargin);
   if (h.StoreOptions & soNoPageFormatInRTF) return;
   // Values the reader would not take are written as the defaults it keeps.
   int64_t w = h.LayoutWidth(), ht = h.LayoutHeight();
@@ -300,18 +315,19 @@ void TWPRTFWriter::WritePageFormat() {
     w = h.Landscape() ? h.DefaultPageHeight : h.DefaultPageWidth;
     ht = h.Landscape() ? h.DefaultPageWidth : h.DefaultPageHeight;
   }
-  int64_t l = h.LeftMargin() > 0 ? h.LeftMargin() : h.DefaultLeftMargin;
-  int64_t r = h.RightMargin() > 0 ? h.RightMargin() : h.DefaultRightMargin;
+  int64_t l = h.LeftMargin() >= 0 ? h.LeftMargin() : h.DefaultLeftMargin;
+  int64_t r = h.RightMargin() >= 0 ? h.RightMargin() : h.DefaultRightMargin;
   if (l + r >= w) {
     l = h.DefaultLeftMargin;
     r = h.DefaultRightMargin;
   }
-  int64_t t = h.TopMargin() > 0 ? h.TopMargin() : h.DefaultTopMargin;
-  int64_t b = h.BottomMargin() > 0 ? h.BottomMargin() : h.DefaultBottomMargin;
+  int64_t t = h.TopMargin() >= 0 ? h.TopMargin() : h.DefaultTopMargin;
+  int64_t b = h.BottomMargin() >= 0 ? h.BottomMargin() : h.DefaultBottomMargin;
   if (t + b >= ht) {
     t = h.DefaultTopMargin;
     b = h.DefaultBottomMargin;
   }
+  textWidth_ = static_cast<int32_t>(std::max<int64_t>(0, w - l - r));
   if (h.Landscape()) Word("landscape");
   WordN("paperw", w);
   WordN("paperh", ht);
@@ -401,11 +417,13 @@ void TWPRTFWriter::WriteNumberDefinition(const TWPRTFNumberingStyle& s) {
     case wp_i:
       Word("pnlcrm");
       break;
-    default:
+    case wp_1:
       Word("pndec");
       break;
+    default:
+      break;  // no number: the texts alone
   }
-  if (s.Style != wp_bullet) WordN("pnstart", 1);
+  if (s.Style != wp_bullet && s.Style != wp_none) WordN("pnstart", 1);
   if (!s.Font.empty()) WordN("pnf", FontNumber(FontSlotOf(s.Font)));
   if (s.Size > 0) WordN("pnfs", std::min(s.Size, 255) * 2);
   if (s.UsePrev) Word("pnprev");
@@ -438,10 +456,7 @@ void TWPRTFWriter::DecideNumbering() {
         if (const TWPRTFNumberingStyle* s = styles.StyleForParagraph(*p); s && s->HasGroup())
           groups.insert(s->Group);
   };
-  scan(Engine->Active());
-  if (whole_ && !(so & soNoHeaderText))
-    for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
-      scan(Engine->HeaderFooters().Item(i)->Chain());
+  ForWrittenChains(scan);
   numberGroups_.assign(groups.begin(), groups.end());
   listGroups_.clear();
   if (!(so & (soOldStyleOutlineStyleTable | soNoOutlineStyleTable | soOnlyNumberCompatibilityText)))
@@ -574,10 +589,7 @@ void TWPRTFWriter::CollectStyles() {
       if (nr > 0 && static_cast<size_t>(nr) < used.size()) used[static_cast<size_t>(nr)] = true;
     }
   };
-  scan(Engine->Active());
-  if (whole_ && !(so & soNoHeaderText))
-    for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
-      scan(Engine->HeaderFooters().Item(i)->Chain());
+  ForWrittenChains(scan);
   for (size_t nr = 1; nr < used.size(); ++nr)
     if (used[nr]) add(Engine->StyleNames[nr - 1]);
   if (col && (so & soAllStylesInCollection)) {
@@ -673,7 +685,7 @@ void TWPRTFWriter::WriteBorder(const TWPBorder& b, bool cell) {
   if (box) {
     Word("box");
     Word(style);
-    if (b.ColorLeft) WordN("brdrcf", ColorNumber(b.ColorLeft));
+    if (ColorNumber(b.ColorLeft)) WordN("brdrcf", ColorNumber(b.ColorLeft));
   } else {
     struct Side {
       uint8_t bit;
@@ -689,7 +701,7 @@ void TWPRTFWriter::WriteBorder(const TWPBorder& b, bool cell) {
       if (!(sides & s.bit)) continue;
       Word(cell ? s.cellWord : s.word);
       Word(style);
-      if (s.color) WordN("brdrcf", ColorNumber(s.color));
+      if (ColorNumber(s.color)) WordN("brdrcf", ColorNumber(s.color));
     }
   }
   if (!cell && (b.Kind & 4)) Word("brdrbar");
@@ -701,8 +713,8 @@ void TWPRTFWriter::WriteBorder(const TWPBorder& b, bool cell) {
 }
 
 void TWPRTFWriter::WriteShading(uint8_t color, uint8_t percent, bool cell) {
-  if (!color && !percent) return;
   const int p = std::min<int>(percent, 100);
+  if (!ColorNumber(color) && !p) return;
   WordN(cell ? "clshdng" : "shading", 10000 - 100 * p);
   WordN(cell ? "clcbpat" : "cbpat", ColorNumber(color));
   WordN(cell ? "clcfpat" : "cfpat", whiteNumber_ >= 0 ? whiteNumber_ : ColorNumber(color));
@@ -715,11 +727,13 @@ int TWPRTFWriter::BeginWrite(TWPStream& stream) {
   stream_ = &stream;
   o_.clear();
   whole_ = !From.Par && !To.Par;
+  pnIds_.clear();
   // Numbers written for other readers must be the current ones.
   Renumber(Engine->Active(), Engine->NumberStyles);
   for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
     Renumber(Engine->HeaderFooters().Item(i)->Chain(), Engine->NumberStyles);
   const TTextHeader& h = Engine->Header();
+  PlanHeadersFooters();
   CollectStyles();
   DecideNumbering();
   CollectFonts();
@@ -764,7 +778,10 @@ void TWPRTFWriter::WriteChain(const TWPParagraphChain& chain) {
   lastTable_ = -1;
 }
 
-void TWPRTFWriter::WriteHeadersFooters() {
+void TWPRTFWriter::PlanHeadersFooters() {
+  headersOut_.clear();
+  headerFlags_[0] = headerFlags_[1] = headerFlags_[2] = false;
+  if (!whole_ || (Engine->Header().StoreOptions & soNoHeaderText)) return;
   const TWPHeaderFooterCollection& items = Engine->HeaderFooters();
   auto find = [&](TWPPagePropertyRange range, TWPPagePropertyKind kind) -> const TWPSpecialTextProperty* {
     for (int32_t i = 0; i < items.Count(); ++i) {
@@ -776,54 +793,64 @@ void TWPRTFWriter::WriteHeadersFooters() {
   auto exists = [&](TWPPagePropertyRange range) {
     return find(range, wpIsHeader) || find(range, wpIsFooter);
   };
-  bool any = false;
-  for (TWPPagePropertyRange r : {wpraOnAllPages, wpraOnOddPages, wpraOnEvenPages, wpraOnFirstPage,
-                                 wpraOnLastPage, wpraNotOnFirstAndLastPages})
-    any = any || exists(r);
-  if (!any) return;
   const bool special = exists(wpraOnLastPage) || exists(wpraNotOnFirstAndLastPages);
   const TWPPagePropertyRange right = special ? wpraOnLastPage : wpraOnOddPages;
   const TWPPagePropertyRange left = special ? wpraNotOnFirstAndLastPages : wpraOnEvenPages;
   const bool title = exists(wpraOnFirstPage);
   const bool facing = special || exists(right) || exists(left);
-  Word("endnhere");
-  Word("sectdefaultcl");
-  if (special) Word("wpspecialhf");
-  if (title) Word("titlepg");
-  if (facing) Word("facingp");
-  auto emit = [&](const char* word, const TWPSpecialTextProperty* item) {
-    if (!item) return;
-    Raw("{");
-    Word(word);
-    WriteChain(item->Chain());
-    // A closing paragraph end: the reader drops the empty paragraph it opens.
-    if (!item->Chain().Last()->IsCell()) Word("par");
-    Raw("}\r\n");
-    Pass();
-  };
   auto either = [&](TWPPagePropertyRange r, TWPPagePropertyKind k) {
     const TWPSpecialTextProperty* it = find(r, k);
     return it ? it : find(wpraOnAllPages, k);
   };
+  auto add = [&](const char* word, const TWPSpecialTextProperty* item) {
+    if (item) headersOut_.push_back({word, item});
+  };
   if (!facing) {
-    emit("header", find(wpraOnAllPages, wpIsHeader));
-    emit("footer", find(wpraOnAllPages, wpIsFooter));
+    add("header", find(wpraOnAllPages, wpIsHeader));
+    add("footer", find(wpraOnAllPages, wpIsFooter));
   }
   if (title) {
-    emit("headerf", either(wpraOnFirstPage, wpIsHeader));
-    emit("footerf", either(wpraOnFirstPage, wpIsFooter));
+    add("headerf", either(wpraOnFirstPage, wpIsHeader));
+    add("footerf", either(wpraOnFirstPage, wpIsFooter));
   }
   if (facing) {
-    emit("headerr", either(right, wpIsHeader));
-    emit("headerl", either(left, wpIsHeader));
-    emit("footerr", either(right, wpIsFooter));
-    emit("footerl", either(left, wpIsFooter));
+    add("headerr", either(right, wpIsHeader));
+    add("headerl", either(left, wpIsHeader));
+    add("footerr", either(right, wpIsFooter));
+    add("footerl", either(left, wpIsFooter));
+  }
+  headerFlags_[0] = special;
+  headerFlags_[1] = title;
+  headerFlags_[2] = facing;
+}
+
+template <class F>
+void TWPRTFWriter::ForWrittenChains(F f) {
+  f(static_cast<const TWPParagraphChain&>(Engine->Active()));
+  for (const THeaderOut& h : headersOut_) f(h.Item->Chain());
+}
+
+void TWPRTFWriter::WriteHeadersFooters() {
+  if (headersOut_.empty()) return;
+  Word("endnhere");
+  Word("sectdefaultcl");
+  if (headerFlags_[0]) Word("wpspecialhf");
+  if (headerFlags_[1]) Word("titlepg");
+  if (headerFlags_[2]) Word("facingp");
+  for (const THeaderOut& h : headersOut_) {
+    Raw("{");
+    Word(h.Word);
+    WriteChain(h.Item->Chain());
+    // A closing paragraph end: the reader drops the empty paragraph it opens.
+    if (!h.Item->Chain().Last()->IsCell()) Word("par");
+    Raw("}\r\n");
+    Pass();
   }
 }
 
 int TWPRTFWriter::WriteBody(TWPStream& stream) {
   stream_ = &stream;
-  if (whole_ && !(Engine->Header().StoreOptions & soNoHeaderText)) WriteHeadersFooters();
+  WriteHeadersFooters();
   if (int r = Pass()) return r;
   int r = TWPTextWriter::WriteBody(stream);
   if (r != wpioOK) return r;
@@ -858,7 +885,23 @@ void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
   const std::string text = ParagraphNumberText(p, Engine->NumberStyles, &s);
   if (!s) return;
   const TStoreOptions so = Engine->Header().StoreOptions;
-  const int font = !s->Font.empty() ? FontSlotOf(s->Font) : (p.Empty() ? p.EndAttr().Font : p.Attr(0).Font);
+  // The number's font, else the font of the first character the text writes.
+  int font = p.EndAttr().Font;
+  if (!s->Font.empty()) {
+    font = FontSlotOf(s->Font);
+  } else {
+    for (int32_t i = 0; i < p.Length(); ++i) {
+      const char32_t c = p.Char(i);
+      const TAttr& a = p.Attr(i);
+      if (c >= 1 && c <= 3 && (a.Style & afsIsObject)) {
+        // An object writes its look; span markers write nothing.
+        const TTextObj* ref = Engine->ObjectRefs.Ref(a.Tag);
+        if (c != kObjSingle || !ref || !ref->Obj || ref->IsPaired()) continue;
+      }
+      font = a.Font;
+      break;
+    }
+  }
   auto compat = [&](const char* word) {
     Raw("{");
     Word(word);
@@ -875,6 +918,9 @@ void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
     if (!(so & soNoNumberCompatibilityText)) compat("listtext");
     WordN("ls", s->Group);
     WordN("ilvl", std::clamp(s->LevelInGroup, 1, kMaxNumberLevel) - 1);
+    // A paragraph whose own level is not its style's level says so.
+    if (ParagraphLevel(p) != std::clamp(s->LevelInGroup, 1, kMaxNumberLevel))
+      WordN("wpnumlevel", ParagraphLevel(p));
     return;
   }
   if (!(so & soNoNumberCompatibilityText) || (so & soOnlyNumberCompatibilityText)) compat("pntext");
@@ -882,12 +928,19 @@ void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
   Raw("{");
   Word("*");
   Word("pn");
+  if (!s->HasGroup()) {
+    // Equal definitions of different styles stay apart when read back.
+    auto it = pnIds_.try_emplace(s->Number, static_cast<int32_t>(pnIds_.size() + 1)).first;
+    WordN("wpsnr", it->second);
+  }
   if (s->HasGroup())
     WordN("pnlvl", std::clamp(s->LevelInGroup, 1, kMaxNumberLevel));
   else if (s->Style != wp_bullet)
     Word("pnlvlbody");
   WriteNumberDefinition(*s);
   Raw("}");
+  const int level = s->HasGroup() ? std::clamp(s->LevelInGroup, 1, kMaxNumberLevel) : 0;
+  if (ParagraphLevel(p) != level) WordN("wpnumlevel", ParagraphLevel(p));
 }
 
 void TWPRTFWriter::WriteParagraphValues(const TParagraph& p, bool cell) {
@@ -936,7 +989,9 @@ std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
   saved.swap(self->o_);
   const bool savedEnded = wordEnded_;
   const TWPTable* t = TableOf(*Engine, first);
-  self->WordN("trgaph", first.Border.Space * 36);
+  // The gap follows the first cell's border spacing, which only borders carry.
+  const bool bordered = first.Border.Lines & (brdTop | brdBottom | brdLeft | brdRight | brdBox);
+  self->WordN("trgaph", bordered ? first.Border.Space * 36 : 0);
   self->WordN("trleft", t ? t->LeftIndent : 0);
   int n = 0;
   for (const TParagraph* c = &first; c && c->IsCell() && n < kMaxRowCells; c = c->Next(), ++n) {
@@ -944,7 +999,7 @@ std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
     if (c->Flags & pfCellVCenter) self->Word("clvertalc");
     if (c->Flags & pfCellVBottom) self->Word("clvertalb");
     self->WriteShading(c->ParColor, c->ParShading, true);
-    self->WordN("cellx", CellRightEdgeForRtf(*Engine, *c));
+    self->WordN("cellx", CellEdge(*c));
     if (RowEnds(*c)) break;
   }
   std::string sig;
@@ -952,6 +1007,15 @@ std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
   self->o_.swap(saved);
   self->wordEnded_ = savedEnded;
   return sig;
+}
+
+int32_t TWPRTFWriter::CellEdge(const TParagraph& cell) const {
+  // As CellRightEdgeForRtf, measured on the page the reader will have.
+  const TWPTable* t = TableOf(*Engine, cell);
+  const int64_t left = t ? t->LeftIndent : 0;
+  const int64_t width = std::max<int64_t>(0, int64_t{textWidth_} - left - (t ? t->RightIndent : 0));
+  const int64_t units = cell.Cell ? cell.Cell->Left + cell.Cell->Width : 0;
+  return static_cast<int32_t>((units == 0 ? 1 : units) * width / kFullCellWidth + left);
 }
 
 void TWPRTFWriter::OpenRow(const TParagraph& first) {
@@ -1000,7 +1064,9 @@ void TWPRTFWriter::WriteCellStart() {
 
 int TWPRTFWriter::WriteParagraphStart() {
   lastAttr_ = TAttr{};
+  attrValid_ = false;
   attrPending_ = false;
+  attrWritten_ = false;
   hiddenWritten_ = false;
   cursor_ = (From.Par == par_) ? From.Offset : 0;
   if (!whole_ && !rangeGroupOpen_) {
@@ -1043,6 +1109,14 @@ int TWPRTFWriter::WriteLineEnd() {
 int TWPRTFWriter::WriteParagraphEnd() {
   FlushAttr();
   CloseFields();
+  if (!attrWritten_) {
+    // A paragraph that wrote no text still gives its own attribute, as an empty
+    // one does: the reader takes it for the paragraph end.
+    TAttr a = par_->EndAttr();
+    a.Tag = 0;
+    a.Style &= ~(afsIsInsertpoint | afsIsObject | afsHyperLink);
+    EmitAttr(a);
+  }
   const TParagraph& p = *par_;
   if (p.IsCell()) {
     const TWPCell* c = p.Cell.get();
@@ -1104,6 +1178,12 @@ void TWPRTFWriter::FlushAttr() {
 }
 
 void TWPRTFWriter::EmitAttr(const TAttr& a) {
+  attrWritten_ = true;
+  // The words are made aside: the same words again, with no group between,
+  // change nothing and are left out.
+  std::string saved;
+  saved.swap(o_);
+  const bool ended = wordEnded_;
   Word("plain");
   WordN("f", FontNumber(a.Font));
   WordN("fs", a.Size ? a.Size * 2 : 20);
@@ -1127,6 +1207,17 @@ void TWPRTFWriter::EmitAttr(const TAttr& a) {
   if (a.Style & afsStrikeOut) Word("strike");
   if (a.Style & afsProtected) Word("shad");
   if ((a.Style & afsAutomatic) && !(a.Style & afsIsInsertpoint)) WordN("inaut", 1);
+  std::string words;
+  words.swap(o_);
+  o_.swap(saved);
+  if (attrValid_ && words == lastAttrWords_) {
+    wordEnded_ = ended;
+    return;
+  }
+  o_ += words;
+  wordEnded_ = true;
+  lastAttrWords_ = std::move(words);
+  attrValid_ = true;
 }
 
 bool TWPRTFWriter::RawAllowed(int32_t from, int32_t count) const {
@@ -1157,7 +1248,7 @@ void TWPRTFWriter::BeforeItem(int32_t at, const TAttr& a, bool text) {
     Word("wprtf0");
     rawOpen_ = false;
   }
-  if (mergeOpen_ && (!(a.Style & afsAutomatic) || (a.Style & afsIsInsertpoint))) {
+  if (mergeOpen_ && (!text || !(a.Style & afsAutomatic) || (a.Style & afsIsInsertpoint) || a.Tag != mergeTag_)) {
     Raw("}}");
     mergeOpen_ = false;
   }
@@ -1171,7 +1262,16 @@ void TWPRTFWriter::BeforeItem(int32_t at, const TAttr& a, bool text) {
       Word("*");
       Word("fldinst");
       Raw("{");
-      WriteFieldInstruction(U" HYPERLINK " + QuoteFieldArgument(link->Target, true));
+      // Codes 1..3 are no part of a target; a target of nothing else is the text.
+      auto clean = [](const std::u32string& t) {
+        std::u32string out;
+        for (char32_t c : t)
+          if (c > 3) out += c;
+        return out;
+      };
+      std::u32string target = clean(link->Target);
+      if (target.empty()) target = clean(link->Text);
+      WriteFieldInstruction(U" HYPERLINK " + QuoteFieldArgument(target, true));
       Raw("}}{");
       Word("fldrslt");
       Raw("{");
@@ -1194,6 +1294,7 @@ void TWPRTFWriter::BeforeItem(int32_t at, const TAttr& a, bool text) {
       Raw("}}{");
       Word("fldrslt");
       mergeOpen_ = true;
+      mergeTag_ = a.Tag;
     }
   }
   EmitAttr(a);
@@ -1201,7 +1302,9 @@ void TWPRTFWriter::BeforeItem(int32_t at, const TAttr& a, bool text) {
 
 void TWPRTFWriter::WriteFieldInstruction(std::u32string_view instr) {
   // Non-ASCII as \uN: the instruction does not depend on the font in force.
-  Text(instr, false);
+  // Characters 1..3 stand for objects and are no part of a target.
+  for (char32_t c : instr)
+    if (c > 3) AppendRtfChar(o_, c, false, wordEnded_);
 }
 
 int TWPRTFWriter::WriteCharAttr(const TAttr& newAttr, const TAttr& oldAttr) {
@@ -1213,13 +1316,23 @@ int TWPRTFWriter::WriteCharAttr(const TAttr& newAttr, const TAttr& oldAttr) {
 int TWPRTFWriter::WriteText(int32_t count) {
   const int32_t at = pos_;
   cursor_ = at + count;
-  if (count <= 0) return wpioOK;
-  const TAttr a = attrPending_ ? pendingAttr_ : par_->Attr(at);
-  // The hidden target of a hyperlink written as a field is in the instruction.
-  if (linkOpen_ && at >= linkTargetStart_ && at < linkEnd_ && (a.Style & afsHidden)) {
-    attrPending_ = false;
-    return wpioOK;
+  attrPending_ = false;
+  // The walk joins characters whose look is equal; what belongs to a field (an
+  // insert point's text, a hyperlink's target) is told apart here.
+  for (int32_t i = 0; i < count;) {
+    const uint32_t idx = par_->AttrIndex(at + i);
+    int32_t j = i + 1;
+    while (j < count && par_->AttrIndex(at + j) == idx) ++j;
+    WriteRun(at + i, j - i, AttrOf(idx));
+    i = j;
   }
+  if (o_.size() > (1u << 15)) return Pass();
+  return wpioOK;
+}
+
+void TWPRTFWriter::WriteRun(int32_t at, int32_t count, const TAttr& a) {
+  // The hidden target of a hyperlink written as a field is in the instruction.
+  if (linkOpen_ && at >= linkTargetStart_ && at < linkEnd_ && (a.Style & afsHidden)) return;
   BeforeItem(at, a, true);
   hiddenWritten_ = (a.Style & afsHidden) != 0;
   if (a.Style & afsIsInsertpoint) {
@@ -1228,25 +1341,26 @@ int TWPRTFWriter::WriteText(int32_t count) {
     if (name.empty() || name.rfind("TAG", 0) == 0) {
       // An insert point without a name of its own is a number; its marker is no text.
       int64_t n = a.Tag;
-      if (name.size() > 3 && name.find_first_not_of("0123456789", 3) == std::string::npos)
-        n = std::stoll(name.substr(3, 15));
+      if (name.size() > 3 && name.size() < 12 && name.find_first_not_of("0123456789", 3) == std::string::npos)
+        n = std::stoll(name.substr(3));
       WordN("inspnt", n);
-      return Pass();
+      return;
     }
   }
   if ((a.Style & afsIsRTFCode) && RawAllowed(at, count)) {
     Word("wprtf1");
     o_ += ' ';
     for (int32_t i = 0; i < count; ++i) o_ += static_cast<char>(par_->Char(at + i));
-    wordEnded_ = false;
-    rawOpen_ = true;
-    return Pass();
+    Word("wprtf0");
+    return;
   }
   const bool cp1252 = FontTakesCp1252(a.Font);
-  const bool symbol = WrittenCharset(Engine->Header().Font(a.Font)) == 2;
+  // The reader takes the look of the font the number stands for.
+  const bool symbol =
+      !fontSlots_.empty() &&
+      WrittenCharset(Engine->Header().Font(fontSlots_[static_cast<size_t>(FontNumber(a.Font))])) == 2;
   for (int32_t i = 0; i < count; ++i) {
     char32_t c = par_->Char(at + i);
-    if (c >= 1 && c <= 3) continue;
     if (c == U'\t') {
       Word("tab");
       continue;
@@ -1258,8 +1372,6 @@ int TWPRTFWriter::WriteText(int32_t count) {
     if (symbol && c >= 0xF000 && c <= 0xF0FF) c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));
     AppendRtfChar(o_, c, cp1252, wordEnded_);
   }
-  if (o_.size() > (1u << 15)) return Pass();
-  return wpioOK;
 }
 
 // ---------------------------------------------------------------------------
@@ -1490,7 +1602,11 @@ int TWPRTFWriter::WriteFootnote(int32_t id) {
   const char32_t anchor = par_->Char(at);
   const bool cp1252 = FontTakesCp1252(a.Font);
   const auto* item = static_cast<const TWPFootnoteItem*>(Engine->Footnotes.Find(id));
+  // The anchor keeps its look; it reads back as superscript.
+  TAttr look = a;
+  look.Style &= afsBold | afsItalic | afsUnderline | afsStrikeOut | afsProtected;
   Raw("{");
+  EmitAttr(look);
   Word("cs16");
   Word("super");
   AppendRtfChar(o_, anchor, cp1252, wordEnded_);

@@ -87,14 +87,20 @@ class TWPRTFWriter : public TWPTextWriter {
   void WriteShading(uint8_t color, uint8_t percent, bool cell);
 
   // ---- body
+  void PlanHeadersFooters();
   void WriteHeadersFooters();
+  // Calls f for the body and every header and footer text that is written.
+  template <class F>
+  void ForWrittenChains(F f);
   void WriteChain(const TWPParagraphChain& chain);
   void WriteCellStart();
+  int32_t CellEdge(const TParagraph& cell) const;
   void OpenRow(const TParagraph& first);
   void CloseRow();
   std::string RowSignature(const TParagraph& first) const;
   void WriteNumbering(const TParagraph& p);
   void WriteParagraphValues(const TParagraph& p, bool cell);
+  void WriteRun(int32_t at, int32_t count, const TAttr& a);
   void BeforeItem(int32_t at, const TAttr& a, bool text);
   void EmitAttr(const TAttr& a);
   void CloseLink();
@@ -104,6 +110,13 @@ class TWPRTFWriter : public TWPTextWriter {
   void WriteStoredObject(const TTextObj& ref, const TWPObject& obj, bool pictFollows);
   bool WritePicture(const TTextObj& ref, const TWPObject& obj);
   void WriteFieldInstruction(std::u32string_view instr);
+
+  struct THeaderOut {
+    const char* Word;
+    const TWPSpecialTextProperty* Item;
+  };
+  std::vector<THeaderOut> headersOut_;
+  bool headerFlags_[3] = {};  // special scheme, title page, facing pages
 
   std::string o_;
   bool wordEnded_ = false;
@@ -115,10 +128,12 @@ class TWPRTFWriter : public TWPTextWriter {
   std::vector<bool> fontUsed_;
   std::vector<int> colorNumber_;
   int whiteNumber_ = 0;
+  int32_t textWidth_ = 0;  // twips, of the page as written
   std::vector<TStyleOut> styles_;
   std::unordered_map<std::string, int> styleByName_;  // lower-cased name -> RTF number
   std::vector<int32_t> numberGroups_;  // outline groups the paragraphs use
   std::vector<int32_t> listGroups_;    // outline groups written in the list table
+  std::unordered_map<int32_t, int32_t> pnIds_;  // numbering style -> number written (\wpsnr)
 
   // walk state
   bool rangeGroupOpen_ = false;
@@ -132,8 +147,12 @@ class TWPRTFWriter : public TWPTextWriter {
   bool linkOpen_ = false;
   int32_t linkTargetStart_ = 0, linkEnd_ = 0;
   bool mergeOpen_ = false;
+  int32_t mergeTag_ = 0;  // the insert point of the open merge field
   bool rawOpen_ = false;
   bool hiddenWritten_ = false;
+  bool attrWritten_ = false;  // attributes were written in this paragraph
+  bool attrValid_ = false;    // lastAttrWords_ are the attributes in force
+  std::string lastAttrWords_;
 };
 
 }  // namespace lumaro

@@ -392,10 +392,13 @@ void TWPRTFReader::OnUnicode(int64_t value) {
     highSurrogate_ = 0;
     OnChar(kReplacementChar, kEscaped);
   }
-  // Symbol fonts: characters of the private area F000..F0FF stand for the byte.
-  auto it = fonts_.find(St().RtfFont);
-  if (it != fonts_.end() && it->second.Symbol && c >= 0xF000 && c <= 0xF0FF)
-    c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));
+  // Text in a symbol font: characters of the private area F000..F0FF stand for
+  // the byte.
+  const uint16_t d = St().Dest;
+  if (c >= 0xF000 && c <= 0xF0FF && (d == rdBody || d == rdHeader || d == rdFooter || d == rdField)) {
+    auto it = fonts_.find(St().RtfFont);
+    if (it != fonts_.end() && it->second.Symbol) c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));
+  }
   OnChar(c, kEscaped);
   fallbackLeft_ = skip;
 }
@@ -443,8 +446,9 @@ void TWPRTFReader::StoreRaw(char32_t c, uint32_t attrIndex) {
 }
 
 void TWPRTFReader::StoreChar(char32_t c) {
-  // Object markers only come from objects; NUL and CR are never text.
-  if (c == 0 || (c >= 1 && c <= 3) || c == U'\r') return;
+  // NUL and CR are never text. Codes 1..3 stay plain characters: only objects
+  // make object markers.
+  if (c == 0 || c == U'\r') return;
   if (St().SkipNumberText) return;
   if (c >= 0xD800 && c <= 0xDFFF) c = kReplacementChar;
   lastStoredSize_ = St().Attr.Size;
@@ -882,6 +886,7 @@ void TWPRTFReader::ApplyCharProperty(uint16_t prop, int64_t param, bool hasParam
           raw += chunk;
           if (raw.size() >= kEnd.size() && raw.compare(raw.size() - kEnd.size(), kEnd.size(), kEnd) == 0) {
             raw.resize(raw.size() - kEnd.size());
+            tok_->SkipBlank();
             found = true;
             break;
           }
@@ -974,12 +979,11 @@ void TWPRTFReader::ApplyParProperty(uint16_t prop, int64_t param, bool hasParam)
   };
   switch (prop) {
     case rpPard: {
+      // Paragraph flags stay (a paragraph end clears them); the identifier and
+      // the outline level start again like every other value.
       const TParFlags keep = p.Flags & ~pfMultSpace;
-      const int32_t parId = p.ParId, outline = p.OutlineLevel;
       p = TWPParFormat{};
       p.Flags = keep;
-      p.ParId = parId;
-      p.OutlineLevel = outline;
       s.InTable = false;
       s.TabsGiven = false;
       s.TabKind = 0;
@@ -988,6 +992,8 @@ void TWPRTFReader::ApplyParProperty(uint16_t prop, int64_t param, bool hasParam)
       s.ShadingGiven = s.ShadingColorGiven = false;
       s.ListOverride = 0;
       s.ListLevel = -1;
+      // A paragraph the last \cell opened becomes a paragraph of its own.
+      target_.CreatedByCell = false;
       break;
     }
     case rpIndentLeft:
@@ -1132,6 +1138,10 @@ void TWPRTFReader::ApplyParProperty(uint16_t prop, int64_t param, bool hasParam)
       p.ParId = Clamp32(param);
       break;
     case rpNumberStyleNr:
+      if (s.Dest == rdPn) {
+        pn_.Id = Clamp32(param, 0);  // the writer's number for the style
+        return;
+      }
       p.NumberStyle = Clamp32(param);
       break;
     case rpOutlineLevel:
@@ -1411,6 +1421,10 @@ void TWPRTFReader::ApplyNumberingProperty(uint16_t prop, int64_t param, bool has
       s.ListLevel = Clamp32(param, 0, 8);
       ResolveListNumbering();
       return;
+    case rpNumberLevel:
+      s.Par.NumberLevel = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 15));
+      SyncParagraph();
+      return;
     default:
       return;
   }
@@ -1435,8 +1449,8 @@ void TWPRTFReader::ResolveListNumbering() {
 int32_t TWPRTFReader::TextWidth() const {
   const TTextHeader& h = Engine->Header();
   const int64_t w = paperW_ > 0 ? paperW_ : h.LayoutWidth();
-  const int64_t l = margL_ > 0 ? margL_ : h.LeftMargin();
-  const int64_t r = margR_ > 0 ? margR_ : h.RightMargin();
+  const int64_t l = margL_ >= 0 ? margL_ : h.LeftMargin();
+  const int64_t r = margR_ >= 0 ? margR_ : h.RightMargin();
   return Clamp32(w - l - r, 0, kMaxTwips);
 }
 
@@ -1457,13 +1471,15 @@ void TWPRTFReader::WritePageValues() {
   }
   if (!(opts & loIgnorePageMargins)) {
     const int64_t w = h.LayoutWidth(), ht = h.LayoutHeight();
-    const int64_t l = margL_ > 0 ? margL_ : h.LeftMargin(), r = margR_ > 0 ? margR_ : h.RightMargin();
-    const int64_t t = margT_ > 0 ? margT_ : h.TopMargin(), b = margB_ > 0 ? margB_ : h.BottomMargin();
-    if ((margL_ > 0 || margR_ > 0) && l + r < w) {
+    // Margins of 0 are margins; negative ones and margins wider than the page
+    // are not taken.
+    const int64_t l = margL_ >= 0 ? margL_ : h.LeftMargin(), r = margR_ >= 0 ? margR_ : h.RightMargin();
+    const int64_t t = margT_ >= 0 ? margT_ : h.TopMargin(), b = margB_ >= 0 ? margB_ : h.BottomMargin();
+    if ((margL_ >= 0 || margR_ >= 0) && l + r < w) {
       h.SetLeftMargin(static_cast<int32_t>(l));
       h.SetRightMargin(static_cast<int32_t>(r));
     }
-    if ((margT_ > 0 || margB_ > 0) && t + b < ht) {
+    if ((margT_ >= 0 || margB_ >= 0) && t + b < ht) {
       h.SetTopMargin(static_cast<int32_t>(t));
       h.SetBottomMargin(static_cast<int32_t>(b));
     }

@@ -262,7 +262,8 @@ class TWPRTFReader : public TWPTextReader {
   int32_t footnoteCount_ = 0;
 
   // page values
-  int64_t paperW_ = 0, paperH_ = 0, margL_ = 0, margR_ = 0, margT_ = 0, margB_ = 0;
+  // Page values read; -1: not given.
+  int64_t paperW_ = -1, paperH_ = -1, margL_ = -1, margR_ = -1, margT_ = -1, margB_ = -1;
   int64_t margH_ = 0, margF_ = 0;
   bool landscape_ = false, mirror_ = false, pageGiven_ = false;
 };

@@ -643,11 +643,12 @@ void TWPHTMLReader::Text(std::u32string_view text) {
   buf_.clear();
   if (preDepth_ > 0) {
     for (char32_t c : text) {
+      if (c == U'\r') continue;
       if (preStart_) {
+        // A line feed right after the start tag is not part of the text.
         preStart_ = false;
         if (c == U'\n') continue;
       }
-      if (c == U'\r') continue;
       if (c == U'\n') {
         Emit(buf_);
         buf_.clear();

@@ -316,7 +316,7 @@ int TWPHTMLWriter::ListStart(const TParagraph& par) {
 int TWPHTMLWriter::CellStart(const TParagraph& par) {
   const TWPCell* cell = par.Cell.get();
   if (!Open(kbTable)) {
-    if (int r = CloseWhile(kbList | kbPar)) return r;
+    if (int r = CloseWhile(kbList | kbPar | kbPre)) return r;
     int32_t left = 0, right = 0;
     if (cell)
       if (const auto* t = static_cast<const TWPTable*>(Engine->Tables.Find(cell->TableNr))) {
@@ -366,21 +366,41 @@ int TWPHTMLWriter::CellStart(const TParagraph& par) {
   return wpioOK;
 }
 
+// Paragraphs that keep their blanks and lines (read from "pre") are written as
+// lines of one "pre" element.
+static bool IsPre(const TParagraph& p) {
+  return (p.Flags & pfNoWordWrap) && !p.IsCell() && p.NumberStyle == 0 && p.StyleNr == 0 &&
+         !p.Border.Present();
+}
+
 int TWPHTMLWriter::WriteParagraphStart() {
   lastAttr_ = TAttr{};
   inlineValid_ = false;
   pendingNbsp_ = false;
+  inPre_ = false;
   const THTMLStoreOptions opts = Engine->Header().HTMLStoreOptions;
   if (opts & soOnlyFieldTags) return wpioOK;
   const TParagraph& par = *par_;
   if (par.IsCell()) return CellStart(par);
   // A paragraph after a table whose last row did not end it.
   if (int r = CloseWhile(kbCell | kbRow | kbTable)) return r;
-  if (par.NumberStyle == 0 && par.NumberLevel == 0)
+  if (IsPre(par)) {
+    inPre_ = true;
+    if (!blocks_.empty() && blocks_.back().Kind == kbPre) return Emit("\r\n");
     if (int r = CloseWhile(kbList | kbPar)) return r;
+    // The line feed after the start tag is not part of the text.
+    if (int r = Emit("<pre>\r\n")) return r;
+    Push("</pre>\r\n", kbPre);
+    return wpioOK;
+  }
+  if (par.NumberStyle == 0 && par.NumberLevel == 0)
+    if (int r = CloseWhile(kbList | kbPar | kbPre)) return r;
   const bool hasNext = par.Next() != nullptr && !(To.Par == par_);
-  if (par.NumberStyle != 0 && par.StyleNr == 0) return ListStart(par);
-  if (int r = CloseWhile(kbList | kbPar)) return r;
+  if (par.NumberStyle != 0 && par.StyleNr == 0) {
+    if (int r = CloseWhile(kbPre)) return r;
+    return ListStart(par);
+  }
+  if (int r = CloseWhile(kbList | kbPar | kbPre)) return r;
   if (par.Border.Present()) {
     if (int r = Emit("\r\n<table BORDER><tr><td>")) return r;
     Push("</td></tr></table>\r\n", kbPar);
@@ -433,6 +453,7 @@ int TWPHTMLWriter::WriteParagraphEnd() {
     return wpioOK;
   }
   if (!hasSuccessor_) return wpioOK;
+  if (IsPre(par)) return par.Next() && IsPre(*par.Next()) ? wpioOK : CloseWhile(kbPre);
   // An item stays open for a list one level deeper that follows it, so that the
   // inner list stands inside the item.
   const TParagraph* next = par.Next();
@@ -541,6 +562,14 @@ int TWPHTMLWriter::WriteText(int32_t count) {
     if (link_ == lsText) linkPlain_ += c;
     if (raw) {
       if (c >= 9) AppendUtf8(c, text_);
+      continue;
+    }
+    if (inPre_ && (IsBlankChar(c) || c == U'\n' || c == 11)) {
+      // In "pre" blanks stay as they are; a line feed would end the paragraph.
+      if (IsBlankChar(c))
+        text_ += static_cast<char>(c);
+      else
+        text_ += "<br>";
       continue;
     }
     if (IsBlankChar(c)) {

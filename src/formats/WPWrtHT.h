@@ -47,7 +47,14 @@ class TWPHTMLWriter : public TWPTextWriter {
   int WriteFootnote(int32_t id) override;
 
  private:
-  enum BlockKind : uint8_t { kbPar = 1, kbList = 2, kbTable = 4, kbRow = 8, kbCell = 16 };
+  enum BlockKind : uint8_t {
+    kbPar = 1,
+    kbList = 2,
+    kbTable = 4,
+    kbRow = 8,
+    kbCell = 16,
+    kbPre = 32
+  };
   struct Block {
     std::string Close;
     BlockKind Kind;
@@ -88,6 +95,7 @@ class TWPHTMLWriter : public TWPTextWriter {
   std::u32string target_;
   std::string anchor_;  // a bookmark inside the link text
   bool pendingNbsp_ = false;
+  bool inPre_ = false;  // the paragraph is a line of a "pre" element
   std::string text_;
   int32_t baseFont_ = 0;
   int32_t baseSize_ = 10;

@@ -136,6 +136,22 @@ TEST(HtmlWriter, BlocksHeadingsAndFrame) {
   EXPECT_EQ(out.find("<b>"), std::string::npos);  // no character tags in a heading
 }
 
+TEST(HtmlWriter, PreformattedLinesKeepTheirBlanks) {
+  Doc d;
+  for (const char32_t* line : {U"a  b", U"", U"\tc"}) {
+    d.Par().Flags |= pfNoWordWrap;
+    d.Run(line);
+  }
+  d.Par();
+  d.Run(U"after");
+  const std::string out = d.Body();
+  EXPECT_NE(out.find("<pre>\r\na  b\r\n\r\n\tc</pre>\r\n<div>after</div>"), std::string::npos)
+      << out;
+  TWPRTFTextIo back;
+  LoadHtml(back, out);
+  EXPECT_EQ(Texts(back), "a  b||\tc|after");
+}
+
 TEST(HtmlWriter, CharacterTagsCloseInReverse) {
   Doc d;
   d.doc.Header().FindFontAny("Arial");

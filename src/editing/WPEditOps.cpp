@@ -12,6 +12,18 @@
 namespace lumaro {
 
 namespace {
+// The model marks a paragraph for formatting when its text changes. A
+// paragraph that was laid out keeps its line tops (the model adjusts the line
+// ranges), so it is left unmarked: the engine formats it at once and the
+// layout then compares the new height with the laid-out one instead of
+// treating it as unknown and paginating everything behind it.
+void KeepLaidOut(TParagraph* par, bool laidOut) {
+  if (laidOut && par->LineCount() > 0)
+    par->Flags &= ~pfReformat;
+  else
+    par->MarkReformat();
+}
+
 // Bits whose Tag points into a document's own lists.
 constexpr WrtStyle kListBits = afsIsObject | afsIsInsertpoint | afsBookmark | afsIsFootnote;
 }  // namespace
@@ -22,6 +34,7 @@ int32_t TWPEditOperations::InsertChars(TWPPosition at, std::u32string_view text,
   const int32_t off = std::clamp(at.Offset, 0, par->Length());
   const int32_t n = static_cast<int32_t>(text.size());
   e_.UndoLink().RecordChange(par, wpuText, wpuaInput);
+  const bool laidOut = !(par->Flags & pfReformat);
   if (overwrite) {
     // Overwriting stops at a line feed and at the paragraph end.
     int32_t k = 0;
@@ -33,7 +46,7 @@ int32_t TWPEditOperations::InsertChars(TWPPosition at, std::u32string_view text,
   } else {
     par->Insert(off, text, attrIndex);
   }
-  par->MarkReformat();
+  KeepLaidOut(par, laidOut);
   return off + n;
 }
 
@@ -42,8 +55,9 @@ TWPPosition TWPEditOperations::DeleteRange(TWPPosition a, TWPPosition b) {
   if (a.Par == b.Par) {
     if (b.Offset > a.Offset) {
       undo.RecordChange(a.Par, wpuText, wpuaDelete);
+      const bool laidOut = !(a.Par->Flags & pfReformat);
       a.Par->Erase(a.Offset, b.Offset - a.Offset);
-      a.Par->MarkReformat();
+      KeepLaidOut(a.Par, laidOut);
     }
     return a;
   }

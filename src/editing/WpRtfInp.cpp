@@ -411,10 +411,16 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
   stack.NoMergeNextIfNoGroup();
   const TWPUndoObject* lastBefore = stack.LastUndo();
   const int32_t countBefore = stack.UndoCount();
-  const int64_t caret = GetAbsPos();
-  const TWPPosition selA = SelStart, selB = SelEnd;
-  const int64_t selStart = selA.Par ? GetAbsPos(selA.Par, selA.Offset) : -1;
-  const int64_t selEnd = selB.Par ? GetAbsPos(selB.Par, selB.Offset) : -1;
+  // Places by paragraph number: taking the step back restores the paragraphs,
+  // not their addresses. (Absolute positions would rebuild the chain's index
+  // on every keystroke.)
+  struct Place {
+    int32_t seq = -1, offset = 0;
+  };
+  auto place = [](const TWPPosition& p) {
+    return p.Par ? Place{p.Par->SeqNr, p.Offset} : Place{};
+  };
+  const Place caret = place(Cursor), selStart = place(SelStart), selEnd = place(SelEnd);
   TWPRepaint r;
   try {
     TWPUndoGroupScope group(undo);
@@ -434,18 +440,17 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
     cellSelection_ = false;
     ClearSelection();
     anchor_ = false;
-    int32_t off = 0;
-    TParagraph* p = Active().FindPosition(std::max<int64_t>(caret, 0), off);
-    SetCaret(p, off);
-    if (selStart >= 0 && selEnd >= 0) {
-      int32_t oa = 0, ob = 0;
-      TParagraph* pa = Active().FindPosition(selStart, oa);
-      TParagraph* pb = Active().FindPosition(selEnd, ob);
-      if (pa && pb) {
-        SelStart = {pa, oa};
-        SelEnd = {pb, ob};
-        anchor_ = true;
-      }
+    auto back = [&](const Place& p) -> TWPPosition {
+      TParagraph* par = p.seq >= 0 ? Active().At(p.seq) : nullptr;
+      return par ? TWPPosition{par, std::min(p.offset, par->Length())} : TWPPosition{};
+    };
+    const TWPPosition c = back(caret);
+    SetCaret(c.Par, c.Offset);
+    const TWPPosition sa = back(selStart), sb = back(selEnd);
+    if (sa.Par && sb.Par) {
+      SelStart = sa;
+      SelEnd = sb;
+      anchor_ = true;
     }
     ReformatAll();
     if (OnError) OnError(LastError);

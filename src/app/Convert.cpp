@@ -7,10 +7,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "app/ConvertPng.h"
+#include "app/EncryptedDocument.h"
+#include "platform/WPCodePage.h"
+#include "platform/WPStream.h"
 #include "layout/WPRtfPA.h"
 #include "model/WPRtfIO.h"
 #include "platform/WPExceptions.h"
@@ -32,6 +38,7 @@ constexpr OutputFormat kFormats[] = {
     {"rtf", ".rtf", "RTF"},
     {"html", ".html", "HTML"},
     {"png", ".png", nullptr},  // one picture per page: NAME-N.png
+    {"ert", ".ert", "RTF"},    // RTF enciphered under the key phrase
 };
 
 const OutputFormat* FindFormat(const std::string& name) {
@@ -42,8 +49,11 @@ const OutputFormat* FindFormat(const std::string& name) {
 
 void Usage(std::FILE* err) {
   std::fprintf(err,
-               "usage: lumaro --convert-to FORMAT [--outdir DIR] [--dpi N] FILE...\n"
-               "       FORMAT is one of: txt rtf html png (--dpi: png resolution, 96)\n");
+               "usage: lumaro --convert-to FORMAT [--outdir DIR] [--dpi N] [--key-phrase-file FILE] "
+               "FILE...\n"
+               "       FORMAT is one of: txt rtf html png ert (--dpi: png resolution, 96)\n"
+               "       .ert files are read and written with the key phrase in FILE (its first\n"
+               "       line), or asked for on the terminal\n");
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -52,7 +62,72 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
+// The key phrase from the first line of `file` (UTF-8; the line end is not part of it).
+std::optional<std::u32string> KeyPhraseFromFile(const fs::path& file, std::string& error) {
+  std::string bytes;
+  try {
+    bytes = ReadKeyPhraseFile(file);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+  const size_t end = bytes.find_first_of("\r\n");
+  if (end != std::string::npos) bytes.resize(end);
+  if (!IsValidUtf8(bytes)) {
+    error = "the key phrase file is not UTF-8 text";
+    return std::nullopt;
+  }
+  std::u32string phrase = Utf8ToU32(bytes);
+  std::fill(bytes.begin(), bytes.end(), '\0');
+  return phrase;
+}
+
+// Asks for the key phrase on the controlling terminal with echo off; nothing when there
+// is no terminal.
+std::optional<std::u32string> KeyPhraseFromTerminal(std::string& error) {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "an .ert file needs --key-phrase-file when there is no terminal";
+    return std::nullopt;
+  }
+  termios old{};
+  const bool isTty = ::tcgetattr(fd, &old) == 0;
+  if (!isTty) {
+    ::close(fd);
+    error = "an .ert file needs --key-phrase-file when there is no terminal";
+    return std::nullopt;
+  }
+  termios quiet = old;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ::tcsetattr(fd, TCSAFLUSH, &quiet);
+  static const char prompt[] = "Key phrase: ";
+  (void)!::write(fd, prompt, sizeof prompt - 1);
+  std::string line;
+  char c = 0;
+  while (::read(fd, &c, 1) == 1 && c != '\n' && c != '\r') line += c;
+  ::tcsetattr(fd, TCSAFLUSH, &old);
+  (void)!::write(fd, "\n", 1);
+  ::close(fd);
+  if (!IsValidUtf8(line)) {
+    error = "the key phrase is not UTF-8 text";
+    return std::nullopt;
+  }
+  std::u32string phrase = Utf8ToU32(line);
+  std::fill(line.begin(), line.end(), '\0');
+  return phrase;
+}
+
 }  // namespace
+
+std::string ReadKeyPhraseFile(const std::filesystem::path& file) {
+  TWPFileStream stream(file, TWPFileStream::Mode::Read);
+  const int64_t size = stream.Size();
+  if (size > 64 * 1024) throw EWPFileError(file.string() + ": the key phrase file is too large");
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (size > 0 && stream.Read(bytes.data(), bytes.size()) != bytes.size())
+    throw EWPFileError(file.string() + ": the key phrase file could not be read");
+  return bytes;
+}
 
 bool WantsConverter(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(), [](const std::string& a) {
@@ -64,6 +139,7 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
   std::string format;
   fs::path outdir = ".";
   int dpi = 96;
+  fs::path keyPhraseFile;
   std::vector<fs::path> inputs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -89,6 +165,14 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
         return 2;
       }
       dpi = static_cast<int>(n);
+    } else if (a == "--key-phrase-file" || a.rfind("--key-phrase-file=", 0) == 0) {
+      keyPhraseFile = value("--key-phrase-file");
+      if (keyPhraseFile.empty()) return 2;
+    } else if (a == "--key-phrase" || a.rfind("--key-phrase=", 0) == 0) {
+      // A phrase on the command line would be visible to every user of the machine.
+      std::fprintf(err, "lumaro: a key phrase is never given on the command line; use "
+                        "--key-phrase-file FILE or the terminal prompt\n");
+      return 2;
     } else if (a == "--") {
       for (++i; i < args.size(); ++i) inputs.emplace_back(args[i]);
     } else if (a.size() > 1 && a[0] == '-') {
@@ -133,6 +217,23 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
     }
   }
 
+  // One key phrase serves every .ert input and output of the run.
+  std::optional<TErtKeyPhrase> key;
+  const bool needKey = std::string(out->Name) == "ert" ||
+                       std::any_of(inputs.begin(), inputs.end(),
+                                   [](const fs::path& p) { return UpperExtension(p) == ".ERT"; });
+  if (needKey) {
+    std::string why;
+    std::optional<std::u32string> phrase =
+        keyPhraseFile.empty() ? KeyPhraseFromTerminal(why) : KeyPhraseFromFile(keyPhraseFile, why);
+    if (!phrase) {
+      std::fprintf(err, "lumaro: %s\n", why.c_str());
+      return 2;
+    }
+    key.emplace(*phrase);
+    std::fill(phrase->begin(), phrase->end(), U'\0');
+  }
+
   int failures = 0;
   const bool tty = ::isatty(::fileno(err));
   for (const fs::path& in : inputs) {
@@ -171,7 +272,21 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
           std::fflush(err);
         };
       }
-      int r = doc.LoadFromFile(in);
+      int r = wpioOK;
+      if (UpperExtension(in) == ".ERT") {
+        std::string rtf;
+        try {
+          rtf = LoadEncryptedDocument(in, key->Bytes());
+        } catch (const EErtError& e) {
+          fail(std::string(e.what()) + " (" + e.Detail() + ")");
+          continue;
+        }
+        TWPSpanStream stream(rtf.data(), rtf.size());
+        r = doc.LoadFromStream(stream, "decrypted.rtf");
+        std::fill(rtf.begin(), rtf.end(), '\0');
+      } else {
+        r = doc.LoadFromFile(in);
+      }
       if (lastShown >= 0 && tty) std::fprintf(err, "\n");
       if (r != wpioOK) {
         fail(doc.LastReadMessage.empty() ? "the file could not be read" : doc.LastReadMessage);
@@ -184,6 +299,23 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
         continue;
       }
       doc.TextSaveFormat = out->WriterFormat;
+      if (key && std::string(out->Name) == "ert") {
+        TWPMemoryStream rtf;
+        if (doc.SaveToStream(rtf) != wpioOK) {
+          fail("the document could not be written as RTF");
+          continue;
+        }
+        std::string plain = rtf.ToString();
+        try {
+          SaveEncryptedDocument(target, plain, key->Bytes());
+        } catch (const EErtError& e) {
+          std::fill(plain.begin(), plain.end(), '\0');
+          fail(std::string(e.what()) + " (" + e.Detail() + ")");
+          continue;
+        }
+        std::fill(plain.begin(), plain.end(), '\0');
+        continue;
+      }
       doc.Header().StoreOptions |= soDontRenameToBAKFile;
       doc.SaveToFile(target);
     } catch (const std::bad_alloc&) {

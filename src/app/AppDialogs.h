@@ -1,0 +1,59 @@
+// The questions, reports and file choices the shell puts to the user, behind one
+// interface so tests can answer them with doubles; TQtAppDialogs shows the real ones.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace lumaro {
+
+enum class TMsgAnswer { Yes, No, Cancel, Ok };
+
+class IAppDialogs {
+ public:
+  virtual ~IAppDialogs() = default;
+
+  // A confirmation with Yes, No and Cancel.
+  virtual TMsgAnswer Confirm(QWidget* parent, const QString& text) = 0;
+  // Information, error and warning reports with an OK button.
+  virtual void Information(QWidget* parent, const QString& text) = 0;
+  virtual void Error(QWidget* parent, const QString& text, const QString& caption = {}) = 0;
+  virtual void Warning(QWidget* parent, const QString& text) = 0;
+
+  // The open and save dialogs; an empty answer means cancelled. `filter` uses the
+  // "Name (*.a *.b)|*.a;*.b" pairs of the menus, separated by "|".
+  virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
+  virtual QString SaveFileName(QWidget* parent, const QString& filter) = 0;
+
+  // The key-phrase dialog; nothing when cancelled. An empty phrase is a phrase.
+  virtual std::optional<QString> KeyPhrase(QWidget* parent) = 0;
+
+  // The new-version dialog, started from the stored option and box; false when it
+  // was not confirmed with OK.
+  virtual bool NewVersion(QWidget* parent, int& option, bool& dontAskAgain) = 0;
+};
+
+// Qt's message boxes and file dialogs. Each file dialog keeps the filter entry the
+// user last chose and the file name of its previous use.
+class TQtAppDialogs : public IAppDialogs {
+ public:
+  TMsgAnswer Confirm(QWidget* parent, const QString& text) override;
+  void Information(QWidget* parent, const QString& text) override;
+  void Error(QWidget* parent, const QString& text, const QString& caption) override;
+  void Warning(QWidget* parent, const QString& text) override;
+  QString OpenFileName(QWidget* parent, const QString& filter) override;
+  QString SaveFileName(QWidget* parent, const QString& filter) override;
+  std::optional<QString> KeyPhrase(QWidget* parent) override;
+  bool NewVersion(QWidget* parent, int& option, bool& dontAskAgain) override;
+
+ private:
+  QString openFilter_, saveFilter_;
+  QString openName_, saveName_;
+};
+
+// "A (*.a)|*.a|B (*.b)|*.b" as Qt's ";;"-separated name filters ("A (*.a)", "B (*.b)").
+QString MenuFilterToQt(const QString& filter);
+
+}  // namespace lumaro

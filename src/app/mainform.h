@@ -1,0 +1,158 @@
+// The frame window: the MDI area with its document windows, the File and Windows
+// commands, the status bar, the toolbars with the bar of open documents, the
+// recent-files list, start-up and the orderly exit with its save questions.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "app/Settings.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+namespace lumaro {
+
+class IAppDialogs;
+class ITextConverters;
+class TfrmChild;
+
+// The texts the frame shows.
+inline constexpr const char* kSaveQuestion = "Do you want to save latest changes to this document?";
+inline constexpr const char* kWrongConverter = "Wrong converter or unknown file format!";
+inline constexpr const char* kFileNotFound = "File not found.";
+inline constexpr const char* kErrorOpening = "Error while opening document";
+inline constexpr const char* kDecrypted = "File successfully decrypted!";
+inline constexpr const char* kEncrypted = "File successfully encrypted!";
+inline constexpr const char* kBaseOpenFilter =
+    "Richtext document (*.rtf)|*.rtf|ANSI text (*.txt)|*.txt";
+inline constexpr const char* kSaveFilter =
+    "Richtext documents (*.rtf)|*.rtf|HTML documents (*.html;*.htm)|*.html;*.htm|Text files "
+    "(*.txt)|*.txt|Encrypted richtext (*.ert)|*.ert|All files (*.*)|*.*";
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Runs the frame's creation step. The settings, dialogs and converters must outlive
+  // the frame; `configDir` holds toolbars.ini.
+  TfrmMain(TLumaroSettings& settings, IAppDialogs& dialogs, ITextConverters& converters,
+           std::filesystem::path configDir, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // ---- operations other parts use
+  TfrmChild* ActiveChild() const;
+  // A new, empty, active document window named `name`.
+  void CreateChild(const QString& name);
+  // Save (false) or Save as (true) of the active document; true when it was written.
+  bool SaveDocument(bool askForName);
+  void ApplyEditorSettings();
+  // The version text of the executable at `path`; empty: this program.
+  static QString GetVersionString(const QString& path);
+
+  // ---- commands
+  void FileNew();
+  void FileOpen();
+  void FileClose();
+  void InsertFile();
+  void OpenRecent(const QString& path);
+  void ShowPreferences();
+  // Loads `path` into `child`'s editor: native formats through the editor, others through
+  // the text converters (silently nothing when none succeeds). Raises on reader failures.
+  void LoadIntoWindow(TfrmChild* child, const std::filesystem::path& path, bool insert);
+  // The open dialog's filter with the converters' entries.
+  QString BuildOpenFilter();
+
+  // The show step: version check, start document, the command line (the arguments after
+  // the program name), editor settings. Runs once, when the frame is first shown.
+  void RunShowStep();
+  void SetCommandLine(QStringList args) { commandLine_ = std::move(args); }
+
+  // ---- document windows
+  // The save question; true when the window may close.
+  bool QueryCloseChild(TfrmChild* child);
+  // Called by a window that is closing for good.
+  void ChildClosed(TfrmChild* child);
+  // Called when a window's editor reports a change.
+  void ChildChanged(TfrmChild* child);
+  // Document windows in creation order.
+  std::vector<TfrmChild*> Children() const;
+  // Asks every window in turn; false at the first refusal, leaving every modified flag
+  // as it was. On true every window is approved to close.
+  bool AskAllToClose();
+  // Renames the window's caption, list entry and bar button.
+  void SetChildName(TfrmChild* child, const QString& name);
+  void ActivateChild(TfrmChild* child);
+
+  int NonameCount = 0;
+  int LastWindowId = 0;
+  int IndentStep = 0;  // twips
+  TRecentFiles ListMRU;
+  std::vector<std::pair<QString, TfrmChild*>> ListWindows;
+
+  QMdiArea* MdiArea = nullptr;
+  QLabel* StatusPanels[5] = {};
+  QToolBar* StandardBar = nullptr;
+  QToolBar* OpenDocumentsBar = nullptr;
+  QAction *acFileNew, *acFileOpen, *acFileClose, *acFileSave, *acFileSaveAs, *acFileExit;
+  QAction *acInsertFile, *acViewWordWrap, *acToolsPreferences, *acHelpAbout;
+  QAction *acWindowsCascade, *acWindowsTileHoriz, *acWindowsTileVertical, *acWindowsNext,
+      *acWindowsPrevious, *acWindowsMaximize, *acWindowsMinimize, *acWindowsArrangeIcons,
+      *acWindowsClose;
+
+  std::filesystem::path ToolbarFile() const;
+  // Writes placement, recent files and toolbar layout (the close step's writes).
+  void WriteBackState();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolbars();
+  void CreateStatusBar();
+  void RebuildRecentMenu();
+  void RebuildWindowMenu();
+  void UpdateActions();
+  void UpdateStatus();
+  void ClearStatus();
+  void ApplyActivation(TfrmChild* child);
+  void TileWindows(bool horizontal);
+  void ResetToolbars();
+  void ShowAbout();
+  QMdiSubWindow* SubWindowOf(TfrmChild* child) const;
+  QAction* BarButtonOf(TfrmChild* child) const;
+  // Opens an .ert file into `child`; false when the key phrase was not given.
+  bool OpenEncrypted(TfrmChild* child, const std::filesystem::path& path);
+  bool SaveEncrypted(TfrmChild* child, const std::filesystem::path& path);
+  void ReportError(const QString& text, const QString& caption = {});
+
+  TLumaroSettings& settings_;
+  IAppDialogs& dialogs_;
+  ITextConverters& converters_;
+  std::filesystem::path configDir_;
+  QPointer<TfrmChild> active_;
+  QString openFilter_;  // the filter of the last Open, used by Insert file
+  QStringList commandLine_;
+  bool shown_ = false;
+  bool closing_ = false;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* windowsMenu_ = nullptr;
+  QMenu* toolbarsMenu_ = nullptr;
+  QAction* recentSeparator_ = nullptr;
+  std::vector<QAction*> recentActions_;
+  QActionGroup* barGroup_ = nullptr;
+  QLabel* clock_ = nullptr;
+};
+
+}  // namespace lumaro

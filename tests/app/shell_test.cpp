@@ -1,0 +1,355 @@
+// Tests of the application shell: window naming, Open/Save paths with the format by
+// extension, encrypted documents through the shell, the save questions on close and exit,
+// recent files, converters and the start-up steps, with dialogs answered by doubles.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+
+#include "ShellTestSupport.h"
+#include "app/EncryptedDocument.h"
+#include "model/WPRtfIO.h"
+#include "platform/WPCodePage.h"
+
+namespace lumaro {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TShellFixture;
+using test::WriteFile;
+
+std::string PlainText(TfrmChild* c) {
+  return U32ToUtf8(c->Editor().Document().PlainText());
+}
+
+TEST(Shell, NewWindowsAreNumberedAndNeverReuseNumbers) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  f.Frame->FileNew();
+  EXPECT_EQ(f.Captions(), (std::vector<QString>{"Noname1", "Noname2"}));
+  EXPECT_EQ(f.Frame->ActiveChild()->Caption(), "Noname2");
+  ASSERT_NE(f.Frame->findChild<QAction*>("MDI2"), nullptr);
+  EXPECT_TRUE(f.Frame->findChild<QAction*>("MDI2")->isChecked());
+
+  f.Frame->ActivateChild(f.Frame->Children()[0]);
+  f.Frame->FileClose();
+  TShellFixture::Flush();
+  EXPECT_EQ(f.Frame->findChild<QAction*>("MDI1"), nullptr);
+  f.Frame->FileNew();
+  EXPECT_EQ(f.Captions(), (std::vector<QString>{"Noname2", "Noname3"}));
+  EXPECT_EQ(f.Frame->ActiveChild()->Tag, 3);
+  EXPECT_EQ(f.Frame->StatusPanels[1]->text(), "Page 1 of 1");
+}
+
+TEST(Shell, ClosingTheLastWindowEmptiesTheStatusPanels) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  EXPECT_FALSE(f.Frame->StatusPanels[4]->text().isEmpty());
+  f.Frame->FileClose();
+  TShellFixture::Flush();
+  EXPECT_EQ(f.Frame->ActiveChild(), nullptr);
+  for (QLabel* p : f.Frame->StatusPanels) EXPECT_TRUE(p->text().isEmpty());
+  EXPECT_FALSE(f.Frame->acFileSave->isEnabled());
+  EXPECT_TRUE(f.Frame->acFileNew->isEnabled());
+}
+
+TEST(Shell, OpenLoadsIntoANewWindowNamedAfterTheFile) {
+  TShellFixture f;
+  WriteFile(f.Dir / "a.rtf", test::kHelloRtf);
+  f.Dialogs.OpenNames = {f.Path("a.rtf")};
+  f.Frame->FileOpen();
+  TfrmChild* c = f.Frame->ActiveChild();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Caption(), "a.rtf");
+  EXPECT_EQ(c->Editor().FileName(), f.Dir / "a.rtf");
+  EXPECT_FALSE(c->Editor().Modified());
+  EXPECT_NE(PlainText(c).find("Hello shell world"), std::string::npos);
+  // No converters: exactly the four entries.
+  EXPECT_EQ(f.Dialogs.OpenFilters.back(),
+            "Richtext document (*.rtf)|*.rtf|ANSI text (*.txt)|*.txt|Encrypted richtext "
+            "(*.ert)|*.ert|All files (*.*)|*.*");
+}
+
+TEST(Shell, FailedOpenClosesOnlyTheWindowItCreated) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  f.Dialogs.OpenNames = {f.Path("missing.rtf")};
+  f.Frame->FileOpen();
+  TShellFixture::Flush();
+  EXPECT_EQ(f.Captions(), (std::vector<QString>{"Noname1"}));
+  EXPECT_EQ(f.Dialogs.Shown.back(), "error: Wrong converter or unknown file format!");
+  EXPECT_TRUE(f.Frame->ListMRU.Items().empty());  // nothing was loaded
+  EXPECT_EQ(f.Frame->ActiveChild()->Caption(), "Noname1");
+}
+
+TEST(Shell, SaveAsksForANameOnceThenWritesAtOnce) {
+  TShellFixture f;
+  WriteFile(f.Dir / "src.rtf", test::kHelloRtf);
+  f.Dialogs.OpenNames = {f.Path("src.rtf")};
+  f.Frame->FileOpen();
+  TfrmChild* c = f.Frame->ActiveChild();
+
+  // Save as with each native extension writes that format.
+  struct Case {
+    const char* Name;
+    const char* Starts;
+  } cases[] = {{"out.rtf", "{\\rtf"}, {"out.html", "<"}, {"out.txt", "Hello shell world"}};
+  for (const Case& k : cases) {
+    c->Editor().SetModified(true);
+    f.Dialogs.SaveNames = {f.Path(k.Name)};
+    ASSERT_TRUE(f.Frame->SaveDocument(true)) << k.Name;
+    EXPECT_EQ(c->Caption(), k.Name);
+    EXPECT_FALSE(c->Editor().Modified());
+    const std::string bytes = ReadFile(f.Dir / k.Name);
+    EXPECT_NE(bytes.find(k.Starts), std::string::npos) << k.Name << ": " << bytes.substr(0, 60);
+  }
+  // A remembered native name saves without a dialog.
+  const int dialogs = f.Dialogs.SaveDialogs;
+  c->Editor().SetModified(true);
+  EXPECT_TRUE(f.Frame->SaveDocument(false));
+  EXPECT_EQ(f.Dialogs.SaveDialogs, dialogs);
+  EXPECT_FALSE(c->Editor().Modified());
+  // Cancelling the dialog changes nothing.
+  c->Editor().SetModified(true);
+  EXPECT_FALSE(f.Frame->SaveDocument(true));
+  EXPECT_EQ(c->Caption(), "out.txt");
+  EXPECT_TRUE(c->Editor().Modified());
+}
+
+TEST(Shell, AFailedSaveKeepsCaptionNameAndFlag) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  TfrmChild* c = f.Frame->ActiveChild();
+  c->Editor().SetModified(true);
+  f.Dialogs.SaveNames = {f.Path("no-such-folder/x.rtf")};
+  EXPECT_FALSE(f.Frame->SaveDocument(false));
+  EXPECT_EQ(c->Caption(), "Noname1");
+  EXPECT_TRUE(c->Editor().FileName().empty());
+  EXPECT_TRUE(c->Editor().Modified());
+  ASSERT_FALSE(f.Dialogs.Shown.empty());
+  EXPECT_TRUE(f.Dialogs.Shown.back().startsWith("error: "));
+}
+
+TEST(Shell, EncryptedRoundTripThroughTheShell) {
+  TShellFixture f;
+  WriteFile(f.Dir / "plain.rtf", test::kHelloRtf);
+  f.Dialogs.OpenNames = {f.Path("plain.rtf")};
+  f.Frame->FileOpen();
+  TfrmChild* c = f.Frame->ActiveChild();
+  const std::string rtf = c->Editor().SaveToRtf();
+  c->Editor().SetModified(true);
+
+  f.Dialogs.SaveNames = {f.Path("secret.ert")};
+  f.Dialogs.KeyPhrases = {QString("K\u00e9y phrase")};
+  ASSERT_TRUE(f.Frame->SaveDocument(true));
+  EXPECT_EQ(f.Dialogs.Shown.back(), "info: File successfully encrypted!");
+  // The window keeps its name, file and flag: a later Save asks again.
+  EXPECT_EQ(c->Caption(), "plain.rtf");
+  EXPECT_TRUE(c->Editor().Modified());
+  const std::string ert = ReadFile(f.Dir / "secret.ert");
+  EXPECT_EQ(ert.size(), rtf.size());
+  EXPECT_EQ(ert.find("Hello"), std::string::npos);
+
+  // Right phrase: the same RTF, byte for byte.
+  f.Dialogs.OpenNames = {f.Path("secret.ert")};
+  f.Dialogs.KeyPhrases = {QString("K\u00e9y phrase")};
+  f.Frame->FileOpen();
+  TfrmChild* opened = f.Frame->ActiveChild();
+  ASSERT_NE(opened, c);
+  EXPECT_EQ(f.Dialogs.Shown.back(), "info: File successfully decrypted!");
+  EXPECT_EQ(opened->Caption(), "secret.ert");
+  EXPECT_TRUE(opened->Editor().FileName().empty());
+  EXPECT_EQ(opened->Editor().SaveToRtf(), rtf);
+
+  // Wrong phrase: an error, nothing loaded, the window stays.
+  f.Dialogs.OpenNames = {f.Path("secret.ert")};
+  f.Dialogs.KeyPhrases = {QString("wrong")};
+  f.Frame->FileOpen();
+  EXPECT_EQ(f.Dialogs.Shown.back(), "error: File I/O error! Decryption failed");
+  EXPECT_EQ(f.Frame->ListWindows.size(), 3u);
+  EXPECT_TRUE(f.Frame->ActiveChild()->Editor().Document().IsEmpty());
+
+  // Cancelled key phrase: no new window.
+  f.Dialogs.OpenNames = {f.Path("secret.ert")};
+  f.Frame->FileOpen();
+  TShellFixture::Flush();
+  EXPECT_EQ(f.Frame->ListWindows.size(), 3u);
+}
+
+TEST(Shell, EncryptedSaveFailureKeepsTheOldFile) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  f.Dialogs.SaveNames = {f.Path("no-such-folder/x.ert")};
+  f.Dialogs.KeyPhrases = {QString("k")};
+  EXPECT_FALSE(f.Frame->SaveDocument(true));
+  EXPECT_EQ(f.Dialogs.Shown.back(), "error: File I/O error! Encryption failed");
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  WriteFile(f.Dir / "old.ert", "previous");
+  fs::permissions(f.Dir, fs::perms::owner_write, fs::perm_options::remove);
+  f.Dialogs.SaveNames = {f.Path("old.ert")};
+  f.Dialogs.KeyPhrases = {QString("k")};
+  const bool saved = f.Frame->SaveDocument(true);
+  fs::permissions(f.Dir, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(f.Dialogs.Shown.back(), "error: File I/O error! Encryption failed");
+  EXPECT_EQ(ReadFile(f.Dir / "old.ert"), "previous");
+}
+
+TEST(Shell, CloseQuestionAnswers) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  TfrmChild* c = f.Frame->ActiveChild();
+  c->Editor().SetModified(true);
+
+  f.Dialogs.Confirms = {TMsgAnswer::Cancel};
+  f.Frame->FileClose();
+  TShellFixture::Flush();
+  EXPECT_EQ(f.Frame->ListWindows.size(), 1u);
+  EXPECT_EQ(f.Dialogs.Shown.back(),
+            "confirm: Do you want to save latest changes to this document?");
+
+  // Yes, then the save dialog is cancelled: the window stays.
+  f.Dialogs.Confirms = {TMsgAnswer::Yes};
+  f.Frame->FileClose();
+  TShellFixture::Flush();
+  EXPECT_EQ(f.Frame->ListWindows.size(), 1u);
+  EXPECT_TRUE(c->Editor().Modified());
+
+  // Yes and a name: saved, then closed, and listed as a recent file.
+  f.Dialogs.Confirms = {TMsgAnswer::Yes};
+  f.Dialogs.SaveNames = {f.Path("kept.rtf")};
+  f.Frame->FileClose();
+  TShellFixture::Flush();
+  EXPECT_TRUE(f.Frame->ListWindows.empty());
+  EXPECT_TRUE(fs::exists(f.Dir / "kept.rtf"));
+  EXPECT_EQ(f.Frame->ListMRU.Items(), std::vector<std::string>{(f.Dir / "kept.rtf").string()});
+
+  // No: closes without saving.
+  f.Frame->FileNew();
+  f.Frame->ActiveChild()->Editor().SetModified(true);
+  f.Dialogs.Confirms = {TMsgAnswer::No};
+  const int saves = f.Dialogs.SaveDialogs;
+  f.Frame->FileClose();
+  TShellFixture::Flush();
+  EXPECT_TRUE(f.Frame->ListWindows.empty());
+  EXPECT_EQ(f.Dialogs.SaveDialogs, saves);
+}
+
+TEST(Shell, CancelledExitKeepsEveryWindowAndFlag) {
+  TShellFixture f;
+  for (int i = 0; i < 3; ++i) {
+    f.Frame->FileNew();
+    f.Frame->ActiveChild()->Editor().SetModified(true);
+  }
+  f.Dialogs.Confirms = {TMsgAnswer::No, TMsgAnswer::Cancel};
+  EXPECT_FALSE(f.Frame->close());
+  EXPECT_EQ(f.Dialogs.Shown.size(), 2u);  // asked about the first two only
+  ASSERT_EQ(f.Frame->ListWindows.size(), 3u);
+  for (TfrmChild* c : f.Frame->Children()) {
+    EXPECT_TRUE(c->Editor().Modified()) << c->Caption().toStdString();
+    EXPECT_FALSE(c->CloseApproved);
+  }
+
+  f.Dialogs.Shown.clear();
+  f.Dialogs.Confirms = {TMsgAnswer::No, TMsgAnswer::No, TMsgAnswer::No};
+  EXPECT_TRUE(f.Frame->close());
+  TShellFixture::Flush();
+  EXPECT_EQ(f.Dialogs.Shown.size(), 3u);  // no further questions while closing
+  EXPECT_TRUE(f.Frame->ListWindows.empty());
+}
+
+TEST(Shell, RecentFilesSurviveARestart) {
+  TShellFixture f;
+  WriteFile(f.Dir / "one.rtf", test::kHelloRtf);
+  WriteFile(f.Dir / "two.txt", "two");
+  for (const char* name : {"one.rtf", "two.txt"}) {
+    f.Dialogs.OpenNames = {f.Path(name)};
+    f.Frame->FileOpen();
+  }
+  EXPECT_TRUE(f.Frame->close());
+  TShellFixture::Flush();
+  // Closed in creation order: two.txt was closed last and comes first.
+  const std::vector<std::string> expected = {(f.Dir / "two.txt").string(),
+                                             (f.Dir / "one.rtf").string()};
+  EXPECT_EQ(f.Settings.RecentFiles(), expected);
+  EXPECT_TRUE(fs::exists(f.ConfigDir / "toolbars.ini"));
+
+  TfrmMain again(f.Settings, f.Dialogs, f.Converters, f.ConfigDir);
+  EXPECT_EQ(again.ListMRU.Items(), expected);
+  again.OpenRecent(QString::fromStdString(expected[1]));
+  ASSERT_NE(again.ActiveChild(), nullptr);
+  EXPECT_EQ(again.ActiveChild()->Caption(), "one.rtf");
+  EXPECT_EQ(again.ActiveChild()->Editor().FileName(), fs::path(expected[1]));
+
+  fs::remove(expected[0]);
+  again.OpenRecent(QString::fromStdString(expected[0]));
+  EXPECT_EQ(f.Dialogs.Shown.back(),
+            "error: " + QString::fromStdString(expected[0]) + "\n\rFile not found.");
+  EXPECT_EQ(f.Dialogs.ErrorCaptions.back(), "Open");
+  EXPECT_EQ(again.ListMRU.Items(), expected);
+  for (TfrmChild* c : again.Children()) c->CloseApproved = true;
+}
+
+TEST(Shell, ForeignFormatsGoThroughTheConverters) {
+  TShellFixture f;
+  f.Converters.Entries = {
+      {{"Broken", {"doc"}}, false, ""},
+      {{"Word documents", {"doc", "docx"}}, true, test::kHelloRtf},
+  };
+  WriteFile(f.Dir / "report.doc", "not really a doc");
+  f.Dialogs.OpenNames = {f.Path("report.doc")};
+  f.Frame->FileOpen();
+  EXPECT_EQ(f.Dialogs.OpenFilters.back(),
+            "Richtext document (*.rtf)|*.rtf|ANSI text (*.txt)|*.txt|Broken (*.doc)|*.doc|Word "
+            "documents (*.doc;*.docx)|*.doc;*.docx|Encrypted richtext (*.ert)|*.ert|All files "
+            "(*.*)|*.*");
+  EXPECT_EQ(f.Converters.Calls, (std::vector<std::string>{"Broken", "Word documents"}));
+  TfrmChild* c = f.Frame->ActiveChild();
+  EXPECT_NE(PlainText(c).find("Hello shell world"), std::string::npos);
+  EXPECT_TRUE(f.Dialogs.Shown.empty());  // the failing converter's message is not shown
+  // Not a native extension: Save asks for a name.
+  f.Frame->SaveDocument(false);
+  EXPECT_EQ(f.Dialogs.SaveDialogs, 1);
+
+  // No converter for the extension: an empty window with the remembered path, no message.
+  WriteFile(f.Dir / "x.xyz", "data");
+  f.Dialogs.OpenNames = {f.Path("x.xyz")};
+  f.Frame->FileOpen();
+  EXPECT_EQ(f.Frame->ActiveChild()->Caption(), "x.xyz");
+  EXPECT_EQ(f.Frame->ActiveChild()->Editor().FileName(), f.Dir / "x.xyz");
+  EXPECT_TRUE(f.Dialogs.Shown.empty());
+}
+
+TEST(Shell, ShowStepChecksTheVersionAndOpensTheCommandLineFile) {
+  TShellFixture f;
+  WriteFile(f.Dir / "a.rtf", test::kHelloRtf);
+  f.Dialogs.NewVersionOption = 1;
+  f.Dialogs.NewVersionDontAsk = true;
+  f.Frame->SetCommandLine({"OPEN", f.Path("a.rtf")});
+  f.Frame->RunShowStep();
+  // A fresh start: the version write creates the file, so the dialog is offered.
+  EXPECT_EQ(f.Dialogs.NewVersionShown, 1);
+  EXPECT_EQ(QString::fromStdString(f.Settings.Version()), TfrmMain::GetVersionString({}));
+  EXPECT_EQ(f.Settings.NewVersionOption(), 1);
+  EXPECT_TRUE(f.Settings.NewVersionDontAsk());
+  ASSERT_NE(f.Frame->ActiveChild(), nullptr);
+  EXPECT_EQ(f.Frame->ActiveChild()->Caption(), "a.rtf");
+  EXPECT_FALSE(f.Frame->ActiveChild()->Editor().Modified());
+
+  // A path alone opens nothing; the same version asks nothing.
+  TfrmMain again(f.Settings, f.Dialogs, f.Converters, f.ConfigDir);
+  again.SetCommandLine({f.Path("a.rtf")});
+  again.RunShowStep();
+  EXPECT_EQ(f.Dialogs.NewVersionShown, 1);
+  EXPECT_TRUE(again.ListWindows.empty());
+}
+
+TEST(Shell, VersionText) {
+  test::QtTestApp();
+  EXPECT_EQ(TfrmMain::GetVersionString("/bin/sh"), "No version specification");
+  EXPECT_TRUE(TfrmMain::GetVersionString("").contains(" (Build "));
+}
+
+}  // namespace
+}  // namespace lumaro

@@ -14,6 +14,7 @@
 #include "model/WPEmObj.h"
 #include "model/WPNalvetUndo.h"
 #include "model/WPTables.h"
+#include "platform/WPCodePage.h"
 #include "platform/WPStream.h"
 
 namespace lumaro {
@@ -324,11 +325,20 @@ TWPRepaint TWPRTFTextInput::SelectWordAt(int32_t x, int64_t y) {
   const TWPCaretPos pos = hit.Hit(x, y);
   if (!pos.Par) return {};
   SetCaret(pos.Par, pos.Offset);
-  if (pos.Par->Length() && pos.Par->Attr(std::min(pos.Offset, pos.Par->Length() - 1)).Has(afsHyperLink) &&
-      OnHyperlink) {
-    const TWPRange w = WordRangeAt(*pos.Par, pos.Offset);
-    OnHyperlink(std::string());
-    (void)w;
+  const TParagraph& par = *pos.Par;
+  const int32_t i = std::min(pos.Offset, par.Length() - 1);
+  if (OnHyperlink && i >= 0 && par.Attr(i).Has(afsHyperLink)) {
+    // A double click on a link fires the link event instead of selecting: the
+    // run of link characters with the same reference.
+    const int32_t tag = par.Attr(i).Tag;
+    auto link = [&](int32_t k) { return par.Attr(k).Has(afsHyperLink) && par.Attr(k).Tag == tag; };
+    int32_t f = i, t = i + 1;
+    while (f > 0 && link(f - 1)) --f;
+    while (t < par.Length() && link(t)) ++t;
+    std::string text;
+    for (int32_t k = f; k < t; ++k) AppendUtf8(par.Char(k), text);
+    OnHyperlink(text);
+    return FinishMove({}, true);
   }
   return SelectWordAtCaret();
 }

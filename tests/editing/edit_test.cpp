@@ -250,3 +250,36 @@ TEST(Edit, FailedEditsAreTakenBack) {
 
 }  // namespace
 }  // namespace lumaro::test
+
+namespace lumaro::test {
+namespace {
+
+TEST(Edit, RepaintCoversTheChangedLinesOnly) {
+  std::vector<std::u32string> pars(30, U"abc def");
+  EditDoc d(pars);
+  d.At(15, 3);
+  const int64_t top = d.P(15)->Line(0).Top;
+  TWPRepaint r = d.doc->InputString(U"x");
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Top, top);
+  EXPECT_EQ(r.Bottom, top + 200);
+  // A wrap adds a line: everything from the paragraph down.
+  r = d.doc->InputString(U"yyyyy");
+  EXPECT_EQ(r.Code, 3);
+  EXPECT_EQ(r.Top, top);
+  EXPECT_EQ(r.Bottom, d.doc->DocumentHeight());
+  EXPECT_EQ(d.P(16)->Line(0).Top, top + 400);  // later lines moved down
+  // A hyperlink double click reports the link instead of selecting.
+  d.Set({U"see link here"});
+  TAttr a = EditDoc::Attr(afsHyperLink);
+  a.Tag = 3;
+  d.P(0)->SetAttrRange(4, 4, InternAttr(a));
+  std::string link;
+  d.doc->OnHyperlink = [&](const std::string& s) { link = s; };
+  d.doc->SelectWordAt(550, 10);
+  EXPECT_EQ(link, "link");
+  EXPECT_FALSE(d.doc->HasSelection());
+}
+
+}  // namespace
+}  // namespace lumaro::test

@@ -190,15 +190,6 @@ constexpr Heading kHeadings[7] = {
     {12, false, true, paralLeft, 100, 0, 576},    {12, true, false, paralLeft, 100, 0, 864},
     {10, false, false, paralLeft, 0, 0, 0}};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -235,10 +226,10 @@ int64_t NumberAttr(const TWPHTMLAttrs& attrs, const char* name, int64_t fallback
 
 int AlignmentWord(std::string_view v) {
   v = Trim(v);
-  if (EqualNoCase(v, "left")) return paralLeft;
-  if (EqualNoCase(v, "center") || EqualNoCase(v, "middle")) return paralCenter;
-  if (EqualNoCase(v, "right")) return paralRight;
-  if (EqualNoCase(v, "justify") || EqualNoCase(v, "justified")) return paralBlock;
+  if (SameTextAscii(v, "left")) return paralLeft;
+  if (SameTextAscii(v, "center") || SameTextAscii(v, "middle")) return paralCenter;
+  if (SameTextAscii(v, "right")) return paralRight;
+  if (SameTextAscii(v, "justify") || SameTextAscii(v, "justified")) return paralBlock;
   return -1;
 }
 
@@ -258,7 +249,7 @@ bool ParseColor(std::string_view v, TColor& out) {
       {"white", 254, 254, 254}};
   v = Trim(v);
   for (const Named& n : kNames)
-    if (EqualNoCase(v, n.Name)) {
+    if (SameTextAscii(v, n.Name)) {
       out = WPRGB(n.R, n.G, n.B);
       return true;
     }
@@ -288,7 +279,7 @@ std::string FontFace(std::string_view v) {
   v = Trim(v);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = Trim(v.substr(1, v.size() - 2));
-  if (EqualNoCase(v, "courier")) return "Courier New";
+  if (SameTextAscii(v, "courier")) return "Courier New";
   return std::string(v);
 }
 
@@ -1207,7 +1198,7 @@ void TWPHTMLReader::TableStart(const TWPHTMLAttrs& attrs) {
   Table t;
   if (const std::string* b = FindHTMLAttr(attrs, "border")) {
     const std::string_view v = Trim(*b);
-    t.Border = !(v == "0" || EqualNoCase(v, "no"));
+    t.Border = !(v == "0" || SameTextAscii(v, "no"));
   }
   if (const std::string* c = FindHTMLAttr(attrs, "bgcolor")) {
     bool ok;
@@ -1384,9 +1375,9 @@ void TWPHTMLReader::CellStart(bool header, const TWPHTMLAttrs& attrs) {
     if (int al = AlignmentWord(*v); al >= 0 && al != paralBlock)
       par->Alignment = static_cast<uint8_t>(al);
   if (const std::string* v = FindHTMLAttr(attrs, "valign")) {
-    if (EqualNoCase(Trim(*v), "middle") || EqualNoCase(Trim(*v), "center"))
+    if (SameTextAscii(Trim(*v), "middle") || SameTextAscii(Trim(*v), "center"))
       par->Flags |= pfCellVCenter;
-    else if (EqualNoCase(Trim(*v), "bottom"))
+    else if (SameTextAscii(Trim(*v), "bottom"))
       par->Flags |= pfCellVBottom;
   }
   if (header) {
@@ -1472,7 +1463,7 @@ std::shared_ptr<TWPOImageObject> TWPHTMLReader::LoadPicture(const std::string& s
         std::string_view sub = head.substr(slash + 1);
         sub = sub.substr(0, sub.find(';'));
         ext = "." + std::string(sub);
-        if (EqualNoCase(ext, ".jpeg")) ext = ".jpg";
+        if (SameTextAscii(ext, ".jpeg")) ext = ".jpg";
       }
     }
   } else if (!network) {
@@ -1572,8 +1563,8 @@ void TWPHTMLReader::FormControl(std::string_view name, const TWPHTMLAttrs& attrs
   } else {
     const std::string* type = FindHTMLAttr(attrs, "type");
     const std::string_view t = type ? Trim(*type) : std::string_view();
-    if (EqualNoCase(t, "hidden")) return;
-    if (EqualNoCase(t, "checkbox"))
+    if (SameTextAscii(t, "hidden")) return;
+    if (SameTextAscii(t, "checkbox"))
       obj = std::make_shared<TWPOCheckBox>();
     else
       obj = std::make_shared<TWPOEdit>();

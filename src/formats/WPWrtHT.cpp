@@ -46,6 +46,25 @@ bool IsBlankChar(char32_t c) {
   return c == U' ' || c == U'\t';
 }
 
+// Picture bytes written to their file unchanged, by format; nullptr for those
+// encoded anew.
+const char* KeptExtension(TWPPictureFormat f) {
+  switch (f) {
+    case TWPPictureFormat::Jpeg:
+      return ".jpg";
+    case TWPPictureFormat::Gif:
+      return ".gif";
+    case TWPPictureFormat::Png:
+      return ".png";
+    case TWPPictureFormat::Wmf:
+      return ".wmf";
+    case TWPPictureFormat::Emf:
+      return ".emf";
+    default:
+      return nullptr;
+  }
+}
+
 std::string Base64(const std::vector<uint8_t>& bytes) {
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -619,41 +638,19 @@ std::string TWPHTMLWriter::PictureSource(const TWPOImageObject& image) {
   // The picture's own bytes where browsers read them, else the raster encoded.
   std::vector<uint8_t> bytes;
   std::string ext;
-  switch (pic.Format()) {
-    case TWPPictureFormat::Jpeg:
-      bytes = pic.Bytes();
-      ext = ".jpg";
-      break;
-    case TWPPictureFormat::Gif:
-      bytes = pic.Bytes();
-      ext = ".gif";
-      break;
-    case TWPPictureFormat::Png:
-      bytes = pic.Bytes();
+  if (const char* kept = KeptExtension(pic.Format())) {
+    bytes = pic.Bytes();
+    ext = kept;
+  } else if (const TWPImage* img = pic.Image()) {
+    std::string want = image.DefaultExtension();
+    for (char& ch : want) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (want == ".jpg" || want == ".jpeg") {
+      if (auto r = EncodeJpeg(*img)) bytes = std::move(r).Value(), ext = ".jpg";
+    } else if (want == ".gif") {
+      if (auto r = EncodeGif(*img)) bytes = std::move(r).Value(), ext = ".gif";
+    } else if (auto r = EncodePng(*img)) {
+      bytes = std::move(r).Value();
       ext = ".png";
-      break;
-    case TWPPictureFormat::Wmf:
-      bytes = pic.Bytes();
-      ext = ".wmf";
-      break;
-    case TWPPictureFormat::Emf:
-      bytes = pic.Bytes();
-      ext = ".emf";
-      break;
-    default: {
-      const TWPImage* img = pic.Image();
-      if (!img) break;
-      std::string want = image.DefaultExtension();
-      for (char& ch : want) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (want == ".jpg" || want == ".jpeg") {
-        if (auto r = EncodeJpeg(*img)) bytes = std::move(r).Value(), ext = ".jpg";
-      } else if (want == ".gif") {
-        if (auto r = EncodeGif(*img)) bytes = std::move(r).Value(), ext = ".gif";
-      } else if (auto r = EncodePng(*img)) {
-        bytes = std::move(r).Value();
-        ext = ".png";
-      }
-      break;
     }
   }
   if (bytes.empty()) {

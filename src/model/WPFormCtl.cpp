@@ -11,15 +11,6 @@ namespace {
 
 constexpr int32_t kFormControlHeight = 300;  // twips
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // A whole number from an attribute value ("12", " 12px"); `fallback` when none.
 int32_t AttrNumber(const std::string* v, int32_t fallback) {
   if (!v) return fallback;
@@ -114,7 +105,7 @@ void TWPOCheckBox::SetCaptionAndValue(std::string_view caption, std::string_view
   SetText(caption);
   Checked = false;
   for (const char* yes : {"1", ".T.", "TRUE", "YES", "X", "JA"})
-    if (EqualNoCase(value, yes)) Checked = true;
+    if (SameTextAscii(value, yes)) Checked = true;
 }
 
 void TWPOCheckBox::ReadHTMLStart(const TWPHTMLAttrs& attrs, int32_t) {
@@ -213,7 +204,7 @@ std::string TWPOComboBox::HTMLText() const {
 }
 
 bool TWPOComboBox::LoadData(std::string_view dataType, TWPByteSpan data, std::string* error) {
-  if (!EqualNoCase(dataType, "TXT")) return TWPOFormControl::LoadData(dataType, data, error);
+  if (!SameTextAscii(dataType, "TXT")) return TWPOFormControl::LoadData(dataType, data, error);
   Items = SplitLines(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   return true;
 }
@@ -290,7 +281,7 @@ std::string TWPOMemo::HTMLText() const {
 }
 
 bool TWPOMemo::LoadData(std::string_view dataType, TWPByteSpan data, std::string* error) {
-  if (!EqualNoCase(dataType, "TXT")) return TWPOFormControl::LoadData(dataType, data, error);
+  if (!SameTextAscii(dataType, "TXT")) return TWPOFormControl::LoadData(dataType, data, error);
   std::vector<std::string> lines =
       SplitLines(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   std::string text;

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "model/WPObj.h"
 #include "platform/WPCodePage.h"
 
 namespace lumaro {
@@ -22,20 +23,11 @@ constexpr const char* kLatin1Names[95] = {
     "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute",
     "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 const std::string* FindHTMLAttr(const TWPHTMLAttrs& attrs, std::string_view name) {
   for (const TWPHTMLAttr& a : attrs)
-    if (EqualNoCase(a.Name, name)) return &a.Value;
+    if (SameTextAscii(a.Name, name)) return &a.Value;
   return nullptr;
 }
 

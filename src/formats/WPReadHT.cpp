@@ -375,10 +375,7 @@ int32_t PointsToHTMLSize(int32_t points) {
   return 7;
 }
 
-TWPHTMLReader::TWPHTMLReader() {
-  // Paragraphs of web pages are long; fewer steps of growth.
-  InitialCapacity = 400;
-}
+TWPHTMLReader::TWPHTMLReader() = default;
 TWPHTMLReader::~TWPHTMLReader() = default;
 
 // ---------------------------------------------------------------------------

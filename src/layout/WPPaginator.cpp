@@ -106,19 +106,63 @@ void TWPPaginator::StartPage(TWPPageInfo& page, int32_t index) {
   page.BodyHeight = Clamp32(std::max<int64_t>(body, 1));
 }
 
-int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end) {
+size_t TWPPaginator::RestartPage(const TWPParagraphChain& chain, int32_t end, int32_t changedFrom) const {
+  if (changedFrom <= 0 || &chain != chain_ || pages_.size() < 2) return 0;
+  // What moves as a whole with the changed paragraph: its table row and the
+  // keep-with-next chain it ends. A page that starts before that unit, at a
+  // paragraph that neither continues nor opens a chain and does not continue a
+  // row, keeps its start whatever the change did.
+  int32_t unit = std::min(changedFrom, chain.Count() - 1);
+  while (unit > 0 && ((chain.At(unit)->Flags & pfCellPrev) || (chain.At(unit - 1)->Flags & pfKeepNext)))
+    --unit;
+  size_t j = static_cast<size_t>(PageOf(unit, 0));
+  while (j > 0) {
+    const TWPPageInfo& page = pages_[j];
+    const TParagraph* par = chain.At(page.FirstPar);
+    const TParagraph* prev = chain.At(page.FirstPar - 1);
+    if (par && prev && page.FirstLine == 0 && page.FirstPar < unit && page.FirstPar < end &&
+        !(prev->Flags & pfKeepNext) && !(par->Flags & (pfCellPrev | pfKeepNext)))
+      break;
+    --j;
+  }
+  return j;
+}
+
+int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end, int32_t changedFrom) {
   end = std::clamp(end, 0, chain.Count());
+  const size_t startPage = RestartPage(chain, end, changedFrom);
+  chain_ = &chain;
   complete_ = end == chain.Count();
-  pages_.clear();
-  rows_.clear();
   FormatHeaderFooters();
 
-  TWPPageInfo first;
-  StartPage(first, 0);
-  pages_.push_back(first);
   int64_t y = 0, pageTop = 0;
   int32_t chainStart = -1;  // first paragraph of an open keep-with-next chain
   int32_t linesBefore = 0;
+  int32_t from = 0;
+  if (startPage == 0) {
+    pages_.clear();
+    rows_.clear();
+    TWPPageInfo first;
+    StartPage(first, 0);
+    pages_.push_back(first);
+  } else {
+    // Pick up at the start of a page the change cannot have moved.
+    const TWPPageInfo keep = pages_[startPage];
+    pages_.resize(startPage);
+    rows_.erase(std::lower_bound(rows_.begin(), rows_.end(), keep.FirstPar,
+                                 [](const TWPRowInfo& r, int32_t v) { return r.FirstPar < v; }),
+                rows_.end());
+    TWPPageInfo page;
+    page.FirstPar = keep.FirstPar;
+    StartPage(page, static_cast<int32_t>(startPage));
+    page.ContTop = keep.ContTop;
+    page.ShiftBefore = keep.ShiftBefore;
+    page.ManualIndex = keep.ManualIndex;
+    pages_.push_back(page);
+    from = keep.FirstPar;
+    y = pageTop = keep.ContTop;
+    linesBefore = chain.At(from)->LinesBefore;
+  }
 
   auto newPage = [&](int32_t p, int32_t li, bool hard) {
     TParagraph* par = chain.At(p);
@@ -127,8 +171,9 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end) {
     page.FirstLine = li;
     page.HardBreak = hard;
     StartPage(page, static_cast<int32_t>(pages_.size()));
-    pages_.push_back(page);
     pageTop = par->Line(li).Top;
+    page.ContTop = pageTop;
+    pages_.push_back(page);
     if (!hard) par->Line(li).LineFlags |= lfPageBreak;
   };
   auto atPageStart = [&](int32_t p, int32_t li) {
@@ -146,7 +191,7 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end) {
     return {p, 0};
   };
 
-  for (int32_t p = 0; p < end; ++p) {
+  for (int32_t p = from; p < end; ++p) {
     TParagraph* par = chain.At(p);
     if ((par->Flags & pfPageBreak) && p > 0) {
       if (atPageStart(p, 0)) {
@@ -230,20 +275,24 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end) {
       chainStart = -1;
     }
   }
-  Positions(chain, end);
+  Positions(chain, end, startPage);
   return height_;
 }
 
-void TWPPaginator::Positions(TWPParagraphChain& chain, int32_t end) {
+void TWPPaginator::Positions(TWPParagraphChain& chain, int32_t end, size_t startPage) {
   const TWPLayoutSettings& s = f_.Settings();
   const bool pageView = s.PageView();
   const int32_t gap = Gap();
   const int32_t half = gap / 2;
-  int64_t shift = 0;
+  size_t k = startPage;
+  int64_t shift = pages_[k].ShiftBefore;
   int64_t maxBottom = 0;
-  size_t k = 0;
-  int32_t manualIndex = 0;
-  size_t row = 0;
+  int32_t manualIndex = pages_[k].ManualIndex;
+  const int32_t from = pages_[k].FirstPar;
+  size_t row = static_cast<size_t>(
+      std::lower_bound(rows_.begin(), rows_.end(), from,
+                       [](const TWPRowInfo& r, int32_t v) { return r.FirstPar < v; }) -
+      rows_.begin());
   int64_t pageBottom = 0;  // lowest line bottom on the current page
   height_ = 0;
   if (end == 0) {
@@ -254,7 +303,7 @@ void TWPPaginator::Positions(TWPParagraphChain& chain, int32_t end) {
     }
     return;
   }
-  for (int32_t p = 0; p < end; ++p) {
+  for (int32_t p = from; p < end; ++p) {
     TParagraph* par = chain.At(p);
     const int32_t lineCount = par->LineCount();
     for (int32_t li = 0; li < lineCount; ++li) {
@@ -264,11 +313,15 @@ void TWPPaginator::Positions(TWPParagraphChain& chain, int32_t end) {
         ++k;
         first = true;
         if (pages_[k].HardBreak) ++manualIndex;
-      } else if (k == 0 && p == 0 && li == 0) {
+      } else if (k == startPage && p == from && li == pages_[k].FirstLine) {
         first = true;
       }
       line.PageIndex = s.LayoutMode == wplayShowManualPageBreaks ? manualIndex : static_cast<int32_t>(k);
       TWPPageInfo& page = pages_[k];
+      if (first) {
+        page.ShiftBefore = shift;
+        page.ManualIndex = manualIndex;
+      }
       if (first && pageView) line.SpaceAbove = half + page.BodyOffset;
       const int64_t before = line.Top;
       shift += line.SpaceAbove;

@@ -30,6 +30,11 @@ struct TWPPageInfo {
   int32_t TopMargin = 0, BottomMargin = 0;
   TWPSpecialTextProperty* Header = nullptr;
   TWPSpecialTextProperty* Footer = nullptr;
+  // Where a later pass may pick up: the first line's continuous top (before any
+  // inserted room), the room inserted above the page, the manual page number.
+  int64_t ContTop = 0;
+  int64_t ShiftBefore = 0;
+  int32_t ManualIndex = 0;
 };
 
 // A table row as laid out: its cells share one top and the height of the
@@ -51,7 +56,11 @@ class TWPPaginator {
 
   // Paginates paragraphs [0, end) of the chain (end = Count() for the whole
   // body; less while formatting is pending). Answers the document height.
-  int64_t Paginate(TWPParagraphChain& chain, int32_t end);
+  // `changedFrom`, the SeqNr of the first paragraph changed since the last pass
+  // over the same chain and settings, lets the pass start at an earlier page that
+  // the change cannot move; paragraphs must not have been removed since (-1:
+  // from the start).
+  int64_t Paginate(TWPParagraphChain& chain, int32_t end, int32_t changedFrom = -1);
 
   const std::vector<TWPPageInfo>& Pages() const { return pages_; }
   const std::vector<TWPRowInfo>& Rows() const { return rows_; }
@@ -75,12 +84,16 @@ class TWPPaginator {
 
  private:
   void StartPage(TWPPageInfo& page, int32_t index);
-  void Positions(TWPParagraphChain& chain, int32_t end);
+  void Positions(TWPParagraphChain& chain, int32_t end, size_t startPage);
+  // The page a pass after a change from paragraph `changedFrom` can start at
+  // (0: from the start).
+  size_t RestartPage(const TWPParagraphChain& chain, int32_t end, int32_t changedFrom) const;
 
   TWPLineFormatter& f_;
   std::vector<TWPPageInfo> pages_;
   std::vector<TWPRowInfo> rows_;
   bool complete_ = false;
+  const TWPParagraphChain* chain_ = nullptr;  // of the last pass
   int64_t height_ = 0;
 };
 

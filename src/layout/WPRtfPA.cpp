@@ -53,9 +53,50 @@ int TWPRTFTextPaint::FormatParagraph(TParagraph* par, bool compare) {
   return formatter_->FormatParagraph(*par, compare);
 }
 
+int64_t TWPRTFTextPaint::LaidOutHeight(const TParagraph& par) const {
+  if (!paginated_ || par.Chain() != &Body()) return -1;
+  const TParagraph* next = par.Next();
+  int64_t end;
+  if (!next)
+    end = paginator_->DocumentHeight();
+  else if (!(next->Flags & pfReformat))
+    end = int64_t{next->Line(0).Top} - next->Line(0).SpaceAbove;
+  else
+    return -1;
+  // Where it started: below the previous paragraph (or its table row). Its own
+  // first line may be gone.
+  int64_t start = 0;
+  if (const TParagraph* prev = par.Prev()) {
+    if (prev->Flags & pfReformat) return -1;
+    const TLine& last = *prev->Lines().rbegin();
+    start = int64_t{last.Top} + last.Height + last.SpaceBelow;
+    if (const TWPRowInfo* row = prev->IsCell() ? paginator_->RowOf(prev->SeqNr) : nullptr) {
+      const TParagraph* lastCell = Body().At(row->LastPar);
+      start = row->Top + row->Height + (lastCell ? lastCell->Lines().back().SpaceBelow : 0);
+    }
+  }
+  // The distance to the next paragraph, less the room pagination inserted
+  // between its lines: the sum of the heights it had.
+  int64_t h = end - start;
+  for (const TLine& l : par.Lines()) h -= int64_t{l.SpaceAbove} + l.SpaceBelow;
+  return h;
+}
+
 int TWPRTFTextPaint::ReformatAfterEdit(TParagraph* par) {
-  const int code = FormatParagraph(par, true);
-  if (code >= wpchLineHeight || (par && par->IsCell())) Paginate();
+  if (!par) return wpchNone;
+  // Editing may have dropped emptied lines, so the old lines alone do not tell
+  // whether the paragraph's height changed: compare with where it was laid out.
+  const int64_t before = LaidOutHeight(*par);
+  int code = FormatParagraph(par, true);
+  int64_t after = 0;
+  for (const TLine& l : par->Lines()) after += l.Height;
+  if (before != after && code < wpchLineCount) code = wpchLineCount;
+  if (code >= wpchLineHeight || par->IsCell()) {
+    if (par && par->Chain() == &Body() && paginated_)
+      Paginate(par->SeqNr);
+    else
+      Paginate();
+  }
   return code;
 }
 
@@ -153,7 +194,9 @@ void TWPRTFTextPaint::EnsureFormatted(int64_t bottom) {
   }
 }
 
-int64_t TWPRTFTextPaint::Paginate() {
+int64_t TWPRTFTextPaint::Paginate() { return Paginate(-1); }
+
+int64_t TWPRTFTextPaint::Paginate(int32_t changedFrom) {
   if (busy_) return paginator_->DocumentHeight();
   busy_ = true;
   // The header and footer choice asks for the page count; until a pass has
@@ -161,7 +204,7 @@ int64_t TWPRTFTextPaint::Paginate() {
   // does not count lines once per page.
   if (CachedPageCount < 0) CachedPageCount = KnownPageCount();
   const int32_t end = FirstPending();
-  const int64_t height = paginator_->Paginate(Body(), end);
+  const int64_t height = paginator_->Paginate(Body(), end, paginated_ ? changedFrom : -1);
   const int32_t pages = std::max<int32_t>(1, static_cast<int32_t>(paginator_->Pages().size()));
   if (paginator_->Complete()) {
     CachedPageCount = pages;

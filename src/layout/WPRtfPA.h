@@ -64,6 +64,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // ---- pages
   // Paginates the formatted part of the body (all of it when nothing is pending).
   int64_t Paginate();
+  // The same after a change from body paragraph `changedFrom` on (no paragraph
+  // removed since the last pass): starts at a page the change cannot move.
+  int64_t Paginate(int32_t changedFrom);
   // Exact page count (formats what is pending first); at least 1.
   int32_t PageCount();
   // Pages found so far without formatting more (an estimate while pending).
@@ -96,6 +99,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
 
  private:
   int32_t FirstPending() const;
+  // The sum of the line heights `par` had when it was last paginated; -1 when
+  // unknown.
+  int64_t LaidOutHeight(const TParagraph& par) const;
   int64_t WindowHeight() const;
   void FormatRange(int32_t from, int64_t untilHeight);
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "LayoutTestDoc.h"
+#include <cstdlib>
+#include <random>
+#include <tuple>
+
 #include "model/WPTables.h"
 
 namespace lumaro {
@@ -289,6 +293,75 @@ TEST(HitTesting, LineAtFindsLinesAndCellsByViewPosition) {
   EXPECT_EQ(par, first->Next());
   ASSERT_TRUE(d.doc->LineAt(100, rowY, par, line));
   EXPECT_EQ(par, first);
+}
+
+}  // namespace
+}  // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+struct Snapshot {
+  std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, uint16_t>> lines;
+  std::vector<std::tuple<int32_t, int32_t, bool, int64_t, int64_t>> pages;
+  int64_t height = 0;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(TWPRTFTextPaint& doc) {
+  Snapshot s;
+  for (int32_t p = 0; p < doc.Body().Count(); ++p)
+    for (const TLine& l : doc.Body().At(p)->Lines())
+      s.lines.emplace_back(l.Top, l.Height, l.PageIndex, l.SpaceAbove, l.SpaceBelow,
+                           static_cast<uint16_t>(l.LineFlags & lfPageBreak));
+  for (const TWPPageInfo& pg : doc.Paginator().Pages())
+    s.pages.emplace_back(pg.FirstPar, pg.FirstLine, pg.HardBreak, pg.BodyTop, pg.PageTop);
+  s.height = doc.DocumentHeight();
+  return s;
+}
+
+TEST(Pagination, AfterAnEditTheShortPassEqualsAFullPass) {
+  std::mt19937 rng(11);
+  // LUMARO_LAYOUT_ROUNDS runs more rounds locally.
+  const char* env = std::getenv("LUMARO_LAYOUT_ROUNDS");
+  const int rounds = env ? std::atoi(env) : 12;
+  for (int round = 0; round < rounds; ++round) {
+    test::LayoutDoc d(1000, 1200);
+    d.doc->Settings().LayoutMode = static_cast<TWPLayoutMode>(round % 5);
+    d.doc->Settings().YOffset = 70;
+    for (int i = 0; i < 80; ++i) {
+      TParagraph* p = d.Add(std::u32string(1 + rng() % 30, U'a'));
+      if (rng() % 9 == 0) p->Flags |= pfKeepNext;
+      if (rng() % 11 == 0) p->Flags |= pfKeep;
+      if (rng() % 17 == 0) p->Flags |= pfPageBreak;
+      if (rng() % 13 == 0) {
+        TParProps cells[2];
+        cells[0].Text = U"cell";
+        cells[1].Text = std::u32string(rng() % 40, U'b');
+        InsertRow(*d.doc, d.doc->Body().Last(), cells);
+      }
+    }
+    d.Layout();
+    for (int edit = 0; edit < 25; ++edit) {
+      TParagraph* p = d.doc->Body().At(static_cast<int32_t>(rng() % d.doc->Body().Count()));
+      switch (rng() % 3) {
+        case 0:
+          p->Insert(0, std::u32string(1 + rng() % 25, U'x'), p->Empty() ? p->EndAttrIndex() : p->AttrIndex(0));
+          break;
+        case 1:
+          if (p->Length() > 5) p->Erase(0, p->Length() / 2);
+          break;
+        default:
+          p->SpaceBefore = static_cast<int32_t>(rng() % 3) * 150;
+          break;
+      }
+      d.doc->ReformatAfterEdit(p);
+      const Snapshot incremental = Take(*d.doc);
+      d.doc->Paginate();
+      const Snapshot full = Take(*d.doc);
+      ASSERT_TRUE(incremental == full) << "round " << round << " edit " << edit;
+    }
+  }
 }
 
 }  // namespace

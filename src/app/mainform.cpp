@@ -343,6 +343,8 @@ void TfrmMain::CreateChild(const QString& name) {
   OpenDocumentsBar->addAction(button);
 
   sw->resize(std::max(400, MdiArea->width() * 3 / 4), std::max(300, MdiArea->height() * 3 / 4));
+  const int step = ((LastWindowId - 1) % 8) * 24;  // cascaded like the platform's MDI default
+  sw->move(step, step);
   sw->show();
   ActivateChild(child);
   button->setChecked(true);

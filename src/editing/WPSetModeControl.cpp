@@ -16,9 +16,17 @@ int TWPSetModeControl::Refresh() {
   const TParagraph* p = engine_.Cursor.Par;
   TWPParFormat f = p ? p->Format() : TWPParFormat{};
   const bool table = p && p->IsCell();
-  if (force_ || !(f == par_) || table != inTable_) {
+  const TWPCell* cell = table ? p->Cell.get() : nullptr;
+  const std::string& name = cell ? cell->CellName : std::string();
+  const std::string& command = cell ? cell->CellCommand : std::string();
+  const int32_t format = cell ? cell->CellFormat : 0;
+  if (force_ || !(f == par_) || table != inTable_ || name != cellName_ ||
+      command != cellCommand_ || format != cellFormat_) {
     par_ = f;
     inTable_ = table;
+    cellName_ = name;
+    cellCommand_ = command;
+    cellFormat_ = format;
     changed |= 2;
     if (OnParagraphAttrChange) OnParagraphAttrChange(*this, par_);
   }
@@ -30,6 +38,8 @@ std::string TWPSetModeControl::FontName() const {
   return attr_.Font < engine_.Header().FontCount() ? engine_.Header().Font(attr_.Font).Name
                                                     : std::string();
 }
+
+std::string TWPSetModeControl::StyleName() const { return engine_.StyleNameOf(par_.StyleNr); }
 
 void TWPSetModeControl::SetStyle(WrtStyle style) {
   TAttr v;

@@ -51,6 +51,17 @@ class TWPSetModeControl {
   int32_t SpaceBefore() const { return par_.SpaceBefore; }
   int32_t SpaceAfter() const { return par_.SpaceAfter; }
   int32_t SpaceBetween() const { return par_.SpaceBetween; }
+  int32_t NumberStyle() const { return par_.NumberStyle; }
+  int32_t OutlineLevel() const { return par_.OutlineLevel; }
+  int32_t ParColor() const { return par_.ParColor; }
+  int32_t ParShading() const { return par_.ParShading; }
+  int32_t ParId() const { return par_.ParId; }
+  bool MultSpaceBetween() const { return par_.Flags & pfMultSpace; }
+  std::string StyleName() const;
+  // Cell record of the caret paragraph (empty outside tables).
+  const std::string& CellName() const { return cellName_; }
+  const std::string& CellCommand() const { return cellCommand_; }
+  int32_t CellFormat() const { return cellFormat_; }
   bool ParProtect() const { return par_.Flags & pfProtected; }
   bool ParKeep() const { return par_.Flags & pfKeep; }
   bool ParKeepNext() const { return par_.Flags & pfKeepNext; }
@@ -65,6 +76,8 @@ class TWPSetModeControl {
   TAttr attr_;
   TWPParFormat par_;
   bool inTable_ = false;
+  std::string cellName_, cellCommand_;
+  int32_t cellFormat_ = 0;
   bool force_ = true;
 };
 

@@ -13,6 +13,7 @@
 #include "model/WPDocumentUndo.h"
 #include "model/WPEmObj.h"
 #include "model/WPNalvetUndo.h"
+#include "model/WPNumbering.h"
 #include "model/WPTables.h"
 #include "platform/WPCodePage.h"
 #include "platform/WPStream.h"
@@ -419,6 +420,17 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
   TWPDocumentUndo& undo = UndoLink();
   TWPUndoStack& stack = undo.UndoStack();
   stack.NoMergeNextIfNoGroup();
+  // Without undo the step is still recorded, so that a failure can be taken
+  // back; the records are dropped when the step succeeds.
+  const bool undoOff = !undo.ActivateUndo;
+  undo.ActivateUndo = true;
+  struct Restore {
+    TWPDocumentUndo& u;
+    bool off;
+    ~Restore() {
+      if (off) u.ActivateUndo = false;
+    }
+  } restore{undo, undoOff};
   const TWPUndoObject* lastBefore = stack.LastUndo();
   const int32_t countBefore = stack.UndoCount();
   // Places by paragraph number: taking the step back restores the paragraphs,
@@ -469,6 +481,8 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
     all.Add(0, DocumentHeight());
     return all;
   }
+  if (undoOff)
+    while (stack.LastUndo() && stack.LastUndo() != lastBefore) stack.Delete(stack.LastUndo());
   if (r.Code > 0) {
     Modified = true;
     if (OnChange) OnChange();
@@ -713,6 +727,7 @@ TWPRepaint TWPRTFTextInput::Enter(TWPEditOperations& ops, TParFlags newFlags) {
   }
   TParagraph* p = ops.Split(Cursor, newFlags);
   if (OnEditStep) OnEditStep("split");
+  if (p->NumberStyle != 0) Renumber(*this);
   SetCaret(p, 0);
   FormatParagraph(par, false);
   TWPRepaint r = Reformat(p);
@@ -806,7 +821,7 @@ TWPRepaint TWPRTFTextInput::ApplyParFormat(const TWPParChange& change) {
     c.FlagsOn &= kUserFlags;
     c.FlagsOff &= kUserFlags;
     TWPEditOperations ops(*this);
-    ops.ApplyParChange(pars, c);
+    if (ops.ApplyParChange(pars, c)) Renumber(*this);
     if (OnEditStep) OnEditStep("par");
     if (pars.empty()) return {};
     TWPRepaint r = ReformatMany(pars.front(), pars.back());

@@ -283,3 +283,62 @@ TEST(Edit, RepaintCoversTheChangedLinesOnly) {
 
 }  // namespace
 }  // namespace lumaro::test
+
+#include "model/WPEmObj.h"
+
+namespace lumaro::test {
+namespace {
+
+TEST(Edit, ObjectsAreScaledIntoTheTextArea) {
+  EditDoc d({U"ab"});  // text area 1000 x 2000 twips
+  d.At(0, 1);
+  const int32_t id = d.doc->InsertObject(std::make_shared<TWPOHorzLine>(), 2000, 400);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(d.P(0)->Length(), 3);
+  EXPECT_TRUE(d.P(0)->Attr(1).Has(afsIsObject));
+  EXPECT_EQ(d.P(0)->Attr(1).Tag, id);
+  const TTextObj* ref = d.doc->ObjectRefs.Ref(id);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->WidthTW, 1000);
+  EXPECT_EQ(ref->HeightTW, 200);
+  EXPECT_EQ(d.Pos(), std::make_pair(0, 2));
+  d.doc->Undo();
+  EXPECT_EQ(d.P(0)->Text(), U"ab");
+  EXPECT_TRUE(d.doc->CheckInvariants());
+}
+
+TEST(Edit, FailuresAreTakenBackWithUndoSwitchedOff) {
+  EditDoc d({U"one", U"two"});
+  d.doc->UndoLink().ActivateUndo = false;
+  d.doc->InputString(U"x");
+  EXPECT_FALSE(d.doc->CanUndo());  // nothing kept for the user
+  const std::string before = d.Rtf();
+  d.doc->OnEditStep = [](const char* s) {
+    if (std::string(s) == "split") throw std::runtime_error("no memory");
+  };
+  d.At(0, 2);
+  d.doc->InputString(U"\r");
+  EXPECT_EQ(d.Rtf(), before);
+  EXPECT_FALSE(d.doc->CanUndo());
+  EXPECT_FALSE(d.doc->CanRedo());
+  EXPECT_FALSE(d.doc->UndoLink().ActivateUndo);
+}
+
+TEST(Edit, NumberingIsRecomputedAfterChanges) {
+  EditDoc d({U"ab", U"b", U"c"});
+  d.doc->SelectRange(0, 6);
+  d.doc->Attributes().SetNumbering(1, 1);
+  EXPECT_EQ(d.P(0)->NumberStyle, 1);
+  EXPECT_EQ(d.P(2)->NumberStyle, 1);
+  EXPECT_EQ(d.doc->Attributes().NumberStyle(), 1);
+  const int32_t first = d.P(0)->ListNumber;
+  EXPECT_EQ(d.P(1)->ListNumber, first + 1);
+  EXPECT_EQ(d.P(2)->ListNumber, first + 2);
+  d.doc->SetCaretPosition(1);  // removes the selection
+  d.doc->InputString(U"\r");
+  ASSERT_EQ(d.doc->Body().Count(), 4) << d.doc->LastError;
+  EXPECT_EQ(d.P(3)->ListNumber, first + 3);
+}
+
+}  // namespace
+}  // namespace lumaro::test

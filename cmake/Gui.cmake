@@ -18,3 +18,7 @@ target_link_libraries(lumaro_gui PUBLIC PkgConfig::NETTLE)  # encrypted document
 
 add_executable(lumaro ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(lumaro PRIVATE lumaro_gui)
+
+# A small window for trying the editor control by hand.
+add_executable(lumaro_editor_demo ${PROJECT_SOURCE_DIR}/src/control/demo/EditorDemo.cpp)
+target_link_libraries(lumaro_editor_demo PRIVATE lumaro_gui)

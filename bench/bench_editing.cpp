@@ -45,10 +45,13 @@ void BM_KeyPressMidDocument(benchmark::State& state) {
     dirty += r.Bottom - r.Top;
     benchmark::DoNotOptimize(r);
   }
-  state.counters["dirty_height"] = benchmark::Counter(static_cast<double>(dirty),
-                                                      benchmark::Counter::kAvgIterations);
+  state.counters["dirty_height"] =
+      benchmark::Counter(static_cast<double>(dirty), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_KeyPressMidDocument)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeyPressMidDocument)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_EnterMidDocument(benchmark::State& state) {
   auto ed = MakeEditor();
@@ -61,7 +64,10 @@ void BM_EnterMidDocument(benchmark::State& state) {
     benchmark::DoNotOptimize(ed->InputString(U"\r"));
   }
 }
-BENCHMARK(BM_EnterMidDocument)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EnterMidDocument)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_BackspaceJoinMidDocument(benchmark::State& state) {
   auto ed = MakeEditor();
@@ -76,7 +82,10 @@ void BM_BackspaceJoinMidDocument(benchmark::State& state) {
     benchmark::DoNotOptimize(ed->InputString(U"\b"));
   }
 }
-BENCHMARK(BM_BackspaceJoinMidDocument)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BackspaceJoinMidDocument)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_SelectAllBold(benchmark::State& state) {
   auto ed = MakeEditor();

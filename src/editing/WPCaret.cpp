@@ -47,7 +47,9 @@ TWPPosition TWPCaretMover::CharRight(TWPPosition p) const {
 }
 
 namespace {
-bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
+bool IsBlank(char32_t c) {
+  return c == U' ' || c == U'\t';
+}
 }  // namespace
 
 TWPPosition TWPCaretMover::WordLeft(TWPPosition p) const {
@@ -112,7 +114,8 @@ bool TWPCaretMover::Vertical(int dir) {
   }
   line = std::clamp(line, 0, std::max(0, par->LineCount() - 1));
   const int32_t off = OffsetAtX(par, line, e_.DesiredX());
-  const bool atEnd = par->LineCount() > 0 && off == par->Line(line).End() && off > par->Line(line).Start;
+  const bool atEnd =
+      par->LineCount() > 0 && off == par->Line(line).End() && off > par->Line(line).Start;
   e_.SetCaret(par, off, atEnd);
   return true;
 }

@@ -28,8 +28,8 @@ void KeepLaidOut(TParagraph* par, bool laidOut) {
 constexpr WrtStyle kListBits = afsIsObject | afsIsInsertpoint | afsBookmark | afsIsFootnote;
 }  // namespace
 
-int32_t TWPEditOperations::InsertChars(TWPPosition at, std::u32string_view text,
-                                       uint32_t attrIndex, bool overwrite) {
+int32_t TWPEditOperations::InsertChars(TWPPosition at, std::u32string_view text, uint32_t attrIndex,
+                                       bool overwrite) {
   TParagraph* par = at.Par;
   const int32_t off = std::clamp(at.Offset, 0, par->Length());
   const int32_t n = static_cast<int32_t>(text.size());
@@ -86,7 +86,8 @@ TWPPosition TWPEditOperations::DeleteRange(TWPPosition a, TWPPosition b) {
   TParagraph* first = a.Par;
   first->Erase(a.Offset, first->Length() - a.Offset);
   const int32_t tail = b.Par->Length() - b.Offset;
-  if (tail > 0) first->Insert(a.Offset, b.Par->Text(b.Offset, tail), b.Par->AttrIndexes() + b.Offset);
+  if (tail > 0)
+    first->Insert(a.Offset, b.Par->Text(b.Offset, tail), b.Par->AttrIndexes() + b.Offset);
   first->SetEndAttrIndex(b.Par->EndAttrIndex());
   e_.RemoveParagraphs(first->SeqNr + 1, count);
   first->ResetLines();
@@ -150,7 +151,8 @@ uint32_t TWPEditOperations::MapAttr(TWPRTFText& fragment, uint32_t index,
     const int nr = e_.Header().FindFont(name, fragment.Header().Font(a.Font).Charset);
     a.Font = static_cast<uint8_t>(std::clamp(nr, 0, 255));
   }
-  if (a.Color) a.Color = static_cast<uint8_t>(e_.Header().ColorIndex(fragment.Header().ColorOf(a.Color)));
+  if (a.Color)
+    a.Color = static_cast<uint8_t>(e_.Header().ColorIndex(fragment.Header().ColorOf(a.Color)));
   if (a.BGColor)
     a.BGColor = static_cast<uint8_t>(e_.Header().ColorIndex(fragment.Header().ColorOf(a.BGColor)));
   // References into the fragment's lists do not carry over.

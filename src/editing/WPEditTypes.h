@@ -71,6 +71,8 @@ enum class TWPMove : uint8_t {
 };
 
 // A word delimiter by the word-character table: codes up to 64 except digits.
-inline bool IsWordDelimiter(char32_t c) { return c <= 64 && !(c >= U'0' && c <= U'9'); }
+inline bool IsWordDelimiter(char32_t c) {
+  return c <= 64 && !(c >= U'0' && c <= U'9');
+}
 
 }  // namespace lumaro

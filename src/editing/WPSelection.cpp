@@ -8,8 +8,12 @@
 namespace lumaro {
 
 namespace {
-bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
-bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool IsBlank(char32_t c) {
+  return c == U' ' || c == U'\t';
+}
+bool IsDigit(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
 bool EndsNumber(char32_t c) {
   return IsBlank(c) || c == U'"' || c == U';' || c == U'!' || c == U'?' || c == U':';
 }
@@ -43,8 +47,7 @@ TWPRange WordRangeAt(const TParagraph& par, int32_t offset) {
     bool digitsAfterStart = false;  // a digit seen after the clicked one
     while (t < n && !EndsNumber(par.Char(t))) {
       const char32_t d = par.Char(t);
-      if ((d == U'.' || d == U',') && digitsAfterStart &&
-          !(t + 1 < n && IsDigit(par.Char(t + 1))))
+      if ((d == U'.' || d == U',') && digitsAfterStart && !(t + 1 < n && IsDigit(par.Char(t + 1))))
         break;
       if (t > i && IsDigit(d)) digitsAfterStart = true;
       ++t;

@@ -20,8 +20,8 @@ int TWPSetModeControl::Refresh() {
   const std::string& name = cell ? cell->CellName : std::string();
   const std::string& command = cell ? cell->CellCommand : std::string();
   const int32_t format = cell ? cell->CellFormat : 0;
-  if (force_ || !(f == par_) || table != inTable_ || name != cellName_ ||
-      command != cellCommand_ || format != cellFormat_) {
+  if (force_ || !(f == par_) || table != inTable_ || name != cellName_ || command != cellCommand_ ||
+      format != cellFormat_) {
     par_ = f;
     inTable_ = table;
     cellName_ = name;
@@ -36,10 +36,12 @@ int TWPSetModeControl::Refresh() {
 
 std::string TWPSetModeControl::FontName() const {
   return attr_.Font < engine_.Header().FontCount() ? engine_.Header().Font(attr_.Font).Name
-                                                    : std::string();
+                                                   : std::string();
 }
 
-std::string TWPSetModeControl::StyleName() const { return engine_.StyleNameOf(par_.StyleNr); }
+std::string TWPSetModeControl::StyleName() const {
+  return engine_.StyleNameOf(par_.StyleNr);
+}
 
 void TWPSetModeControl::SetStyle(WrtStyle style) {
   TAttr v;

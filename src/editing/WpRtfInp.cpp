@@ -45,7 +45,9 @@ void TWPRTFTextInput::OnLoaded() {
   setMode_->Force();
 }
 
-void TWPRTFTextInput::OnParagraphRemoved(TParagraph* par) { TWPRTFTextPaint::OnParagraphRemoved(par); }
+void TWPRTFTextInput::OnParagraphRemoved(TParagraph* par) {
+  TWPRTFTextPaint::OnParagraphRemoved(par);
+}
 
 void TWPRTFTextInput::RemoveParagraphs(int32_t from, int32_t count) {
   TWPParagraphChain& chain = Active();
@@ -58,7 +60,8 @@ void TWPRTFTextInput::RemoveParagraphs(int32_t from, int32_t count) {
     TParagraph* p = chain.At(i);
     OnParagraphRemoved(p);
     for (TWPPosition* pos : {&Cursor, &SelStart, &SelEnd})
-      if (pos->Par == p) *pos = before ? TWPPosition{before, before->Length()} : TWPPosition{after, 0};
+      if (pos->Par == p)
+        *pos = before ? TWPPosition{before, before->Length()} : TWPPosition{after, 0};
   }
   chain.EraseRange(from, count);
 }
@@ -86,7 +89,9 @@ bool TWPRTFTextInput::IsHiddenChar(const TParagraph* par, int32_t i) const {
   return (par->Attr(i).Style & const_cast<TWPRTFTextInput*>(this)->Formatter().HiddenMask()) != 0;
 }
 
-int64_t TWPRTFTextInput::TextLength() { return Active().TotalLength() + Active().Count(); }
+int64_t TWPRTFTextInput::TextLength() {
+  return Active().TotalLength() + Active().Count();
+}
 
 // ---------------------------------------------------------------------------
 // caret
@@ -99,7 +104,9 @@ int32_t TWPRTFTextInput::CaretLine() const {
   return line;
 }
 
-TWPCaretPos TWPRTFTextInput::Caret() const { return {Cursor.Par, CaretLine(), Cursor.Offset}; }
+TWPCaretPos TWPRTFTextInput::Caret() const {
+  return {Cursor.Par, CaretLine(), Cursor.Offset};
+}
 
 void TWPRTFTextInput::TakeWritingAttr() {
   const TParagraph* p = Cursor.Par;
@@ -184,7 +191,8 @@ TWPRepaint TWPRTFTextInput::PlaceCaretAt(int32_t x, int64_t y, bool extend) {
 TWPRepaint TWPRTFTextInput::SetCaretPosition(int64_t absPos) {
   int32_t off = 0;
   const int64_t total = Active().TotalLength();
-  TParagraph* p = Active().FindPosition(std::clamp<int64_t>(absPos, 0, std::max<int64_t>(total - 1, 0)), off);
+  TParagraph* p =
+      Active().FindPosition(std::clamp<int64_t>(absPos, 0, std::max<int64_t>(total - 1, 0)), off);
   TWPRepaint r = RemoveSelection();
   SetCaret(p, off);
   return FinishMove(r, true);
@@ -439,9 +447,7 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
   struct Place {
     int32_t seq = -1, offset = 0;
   };
-  auto place = [](const TWPPosition& p) {
-    return p.Par ? Place{p.Par->SeqNr, p.Offset} : Place{};
-  };
+  auto place = [](const TWPPosition& p) { return p.Par ? Place{p.Par->SeqNr, p.Offset} : Place{}; };
   const Place caret = place(Cursor), selStart = place(SelStart), selEnd = place(SelEnd);
   TWPRepaint r;
   try {
@@ -498,8 +504,8 @@ TWPRepaint TWPRTFTextInput::Reformat(TParagraph* par) {
   r.Code = std::max(code, 1);
   if (code >= wpchLineCount || code == wpchLineHeight) {
     r.Code = code == wpchLineCount ? 3 : 2;
-    r.Add(ParTop(par), code == wpchLineCount ? std::max(DocumentHeight(), ParBottom(par))
-                                             : ParBottom(par));
+    r.Add(ParTop(par),
+          code == wpchLineCount ? std::max(DocumentHeight(), ParBottom(par)) : ParBottom(par));
     return r;
   }
   for (int32_t i = 0; i < par->LineCount(); ++i) {
@@ -889,14 +895,29 @@ bool TWPRTFTextInput::TableCommand(int command) {
   bool ok = false;
   RunEdit(wpuaTable, [&]() -> TWPRepaint {
     switch (command) {
-      case 1: ok = AddRow(*this); break;
-      case 2: ok = DeleteRow(*this); break;
-      case 3: ok = AddColumn(*this); break;
-      case 4: ok = DeleteColumn(*this); break;
-      case 5: ok = SplitCells(*this); break;
-      case 6: ok = CombineCells(*this); break;
-      case 7: ok = DeleteCells(*this); break;
-      default: break;
+      case 1:
+        ok = AddRow(*this);
+        break;
+      case 2:
+        ok = DeleteRow(*this);
+        break;
+      case 3:
+        ok = AddColumn(*this);
+        break;
+      case 4:
+        ok = DeleteColumn(*this);
+        break;
+      case 5:
+        ok = SplitCells(*this);
+        break;
+      case 6:
+        ok = CombineCells(*this);
+        break;
+      case 7:
+        ok = DeleteCells(*this);
+        break;
+      default:
+        break;
     }
     TWPRepaint r;
     if (!ok) return r;
@@ -988,8 +1009,12 @@ bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& reader
 // ---------------------------------------------------------------------------
 // undo
 
-bool TWPRTFTextInput::CanUndo() { return UndoLink().UndoStack().HasUndo(); }
-bool TWPRTFTextInput::CanRedo() { return UndoLink().UndoStack().HasRedo(); }
+bool TWPRTFTextInput::CanUndo() {
+  return UndoLink().UndoStack().HasUndo();
+}
+bool TWPRTFTextInput::CanRedo() {
+  return UndoLink().UndoStack().HasRedo();
+}
 
 TWPRepaint TWPRTFTextInput::ApplyStep(bool redo) {
   TWPRepaint r;
@@ -1025,7 +1050,11 @@ TWPRepaint TWPRTFTextInput::ApplyStep(bool redo) {
   return r;
 }
 
-TWPRepaint TWPRTFTextInput::Undo() { return ApplyStep(false); }
-TWPRepaint TWPRTFTextInput::Redo() { return ApplyStep(true); }
+TWPRepaint TWPRTFTextInput::Undo() {
+  return ApplyStep(false);
+}
+TWPRepaint TWPRTFTextInput::Redo() {
+  return ApplyStep(true);
+}
 
 }  // namespace lumaro

@@ -36,7 +36,7 @@ struct TWPParChange {
     ParShading = 1u << 8,
     Numbering = 1u << 9,  // NumberStyle and NumberLevel
     OutlineLevel = 1u << 10,
-    Flags = 1u << 11,     // FlagsOn / FlagsOff (protect, keep, keep-with-next ...)
+    Flags = 1u << 11,  // FlagsOn / FlagsOff (protect, keep, keep-with-next ...)
     StyleNr = 1u << 12,
   };
   uint32_t Mask = 0;
@@ -62,10 +62,10 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   bool PasteHTMLWhenAvailable = false;
 
   // ---- events
-  std::function<void()> OnChange;                         // after every successful edit
-  std::function<void(const std::string&)> OnError;        // an edit failed and was undone
-  std::function<void(TWPRTFTextInput&)> OnCaretMoved;     // position-changed notification
-  std::function<void(const std::string&)> OnHyperlink;    // click on a hyperlink (text)
+  std::function<void()> OnChange;                       // after every successful edit
+  std::function<void(const std::string&)> OnError;      // an edit failed and was undone
+  std::function<void(TWPRTFTextInput&)> OnCaretMoved;   // position-changed notification
+  std::function<void(const std::string&)> OnHyperlink;  // click on a hyperlink (text)
   // Called between the steps of an edit (tests inject failures through it).
   std::function<void(const char* step)> OnEditStep;
   bool Modified = false;

@@ -60,8 +60,8 @@ TEST(Clipboard, HtmlAndPlainTextPaste) {
   EditDoc h({U""});
   h.doc->SetClipboard(&clip);
   h.doc->PasteHTMLWhenAvailable = true;
-  clip.SetBlocks({{kMimeHtml, "<html><body><p>Hi <b>there</b></p></body></html>"},
-                  {kMimeText, "wrong"}});
+  clip.SetBlocks(
+      {{kMimeHtml, "<html><body><p>Hi <b>there</b></p></body></html>"}, {kMimeText, "wrong"}});
   ASSERT_TRUE(h.doc->PasteFromClipboard()) << h.doc->LastError;
   EXPECT_EQ(h.Text(), U"Hi there");
   EXPECT_TRUE(h.P(0)->Attr(4).Has(afsBold));

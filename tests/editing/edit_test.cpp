@@ -56,7 +56,8 @@ TEST(Edit, KeysWithUndoAndRedo) {
     SCOPED_TRACE(c.name);
     EditDoc d(c.pars);
     d.At(c.par, c.offset);
-    CheckUndoRedo(d, [&] { d.doc->InputString(c.keys); }, c.after);
+    CheckUndoRedo(
+        d, [&] { d.doc->InputString(c.keys); }, c.after);
     d.doc->Undo();
     d.At(c.par, c.offset);
     d.doc->InputString(c.keys);
@@ -85,20 +86,23 @@ TEST(Edit, OverwriteReplacesUpToTheEnd) {
   EditDoc d({U"abc"});
   d.doc->ToggleInsertMode();
   d.At(0, 1);
-  CheckUndoRedo(d, [&] { d.doc->InputString(U"XYZ"); }, U"aXYZ");
+  CheckUndoRedo(
+      d, [&] { d.doc->InputString(U"XYZ"); }, U"aXYZ");
 }
 
 TEST(Edit, TypingOverASelectionIsOneStep) {
   EditDoc d({U"hello", U"world"});
   d.doc->SelectRange(3, 5);
-  CheckUndoRedo(d, [&] { d.doc->InputString(U"P"); }, U"helPrld");
+  CheckUndoRedo(
+      d, [&] { d.doc->InputString(U"P"); }, U"helPrld");
   EXPECT_EQ(d.doc->UndoLink().UndoStack().UndoSteps(), 1);
 }
 
 TEST(Edit, DeleteSelectionAcrossParagraphs) {
   EditDoc d({U"one", U"two", U"three", U"four"});
   d.doc->SelectRange(1, 10);  // "ne" .. "thr"
-  CheckUndoRedo(d, [&] { EXPECT_TRUE(d.doc->DeleteSelection()); }, U"oee\nfour");
+  CheckUndoRedo(
+      d, [&] { EXPECT_TRUE(d.doc->DeleteSelection()); }, U"oee\nfour");
   EXPECT_EQ(d.doc->Body().Count(), 2);
 }
 
@@ -122,7 +126,8 @@ TEST(Edit, BackspaceRemovesNumberingBeforeJoining) {
 TEST(Edit, PageBreakSplitsAndStartsAPage) {
   EditDoc d({U"abcd"});
   d.At(0, 2);
-  CheckUndoRedo(d, [&] { d.doc->InputString(U"\f"); }, U"ab\ncd");
+  CheckUndoRedo(
+      d, [&] { d.doc->InputString(U"\f"); }, U"ab\ncd");
   EXPECT_TRUE(d.P(1)->Flags & pfPageBreak);
   EXPECT_FALSE(d.P(0)->Flags & pfPageBreak);
   EXPECT_EQ(d.doc->PageCount(), 2);

@@ -24,12 +24,13 @@ void RandomEdits(uint32_t seed, int steps) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   const std::string original = d.Rtf();
   int pastes = 0;
-  static const std::u32string kTexts[] = {U"a",   U"xyz",  U" ",    U"\r",  U"\b", U"\x7f",
-                                          U"\n",  U"\t",   U"ab\rc", U"\b\b\b", U"\f", U"Hello, world"};
-  static const TWPMove kMoves[] = {TWPMove::CharLeft, TWPMove::CharRight, TWPMove::WordLeft,
-                                   TWPMove::WordRight, TWPMove::LineUp,   TWPMove::LineDown,
-                                   TWPMove::LineStart, TWPMove::LineEnd,  TWPMove::DocStart,
-                                   TWPMove::DocEnd,    TWPMove::PageDown, TWPMove::PageUp};
+  static const std::u32string kTexts[] = {U"a",     U"xyz",    U" ",  U"\r",
+                                          U"\b",    U"\x7f",   U"\n", U"\t",
+                                          U"ab\rc", U"\b\b\b", U"\f", U"Hello, world"};
+  static const TWPMove kMoves[] = {TWPMove::CharLeft,  TWPMove::CharRight, TWPMove::WordLeft,
+                                   TWPMove::WordRight, TWPMove::LineUp,    TWPMove::LineDown,
+                                   TWPMove::LineStart, TWPMove::LineEnd,   TWPMove::DocStart,
+                                   TWPMove::DocEnd,    TWPMove::PageDown,  TWPMove::PageUp};
   for (int step = 0; step < steps; ++step) {
     const int op = pick(100);
     const int64_t total = d.doc->Body().TotalLength();

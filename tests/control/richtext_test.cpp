@@ -336,17 +336,18 @@ TEST_F(RichTextTest, ScrollingPaintsOnlyWhatBecameVisible) {
 }
 
 TEST_F(RichTextTest, PaintsTextSelectionAndCaret) {
+  const auto dir = test::ScratchDir();
   ed->SetLayoutMode(wplayNormal);
   Type("Painted text");
   const QImage plain = Render();
-  plain.save(QString::fromStdString((test::ScratchDir() / "richtext_plain.png").string()));
+  plain.save(QString::fromStdString((dir / "richtext_plain.png").string()));
   int dark = 0;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 300; ++x) dark += qGray(plain.pixel(x, y)) < 100;
   EXPECT_GT(dark, 50);
   ed->SelectAll();
   const QImage selected = Render();
-  selected.save(QString::fromStdString((test::ScratchDir() / "richtext_selected.png").string()));
+  selected.save(QString::fromStdString((dir / "richtext_selected.png").string()));
   int highlight = 0;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 300; ++x) highlight += selected.pixelColor(x, y) == ed->HighLightColor;
@@ -354,7 +355,7 @@ TEST_F(RichTextTest, PaintsTextSelectionAndCaret) {
   // Page views show the desktop around the page.
   ed->SetLayoutMode(wplayLayout);
   const QImage page = Render();
-  page.save(QString::fromStdString((test::ScratchDir() / "richtext_layout.png").string()));
+  page.save(QString::fromStdString((dir / "richtext_layout.png").string()));
   EXPECT_EQ(page.pixelColor(2, 200), ed->ColorDesktop);
 }
 

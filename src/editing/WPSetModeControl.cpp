@@ -43,78 +43,70 @@ std::string TWPSetModeControl::StyleName() const {
   return engine_.StyleNameOf(par_.StyleNr);
 }
 
-void TWPSetModeControl::SetStyle(WrtStyle style) {
+void TWPSetModeControl::ApplyChar(TAttrChange mask, const std::function<void(TAttr&)>& set) {
   TAttr v;
-  v.Style = style;
-  engine_.ApplyCharAttr(acReplaceStyleAll, v);
+  set(v);
+  engine_.ApplyCharAttr(mask, v);
   Refresh();
+}
+
+void TWPSetModeControl::ApplyPar(uint32_t mask, const std::function<void(TWPParFormat&)>& set) {
+  TWPParChange c;
+  c.Mask = mask;
+  set(c.Values);
+  engine_.ApplyParFormat(c);
+  Refresh();
+}
+
+void TWPSetModeControl::SetStyle(WrtStyle style) {
+  ApplyChar(acReplaceStyleAll, [&](TAttr& v) { v.Style = style; });
 }
 
 void TWPSetModeControl::SetFontName(const std::string& name) {
-  TAttr v;
   const int nr = engine_.Header().FindFontAny(name);
   if (nr < 0 || nr > 255) return;
-  v.Font = static_cast<uint8_t>(nr);
-  engine_.ApplyCharAttr(acFont, v);
-  Refresh();
+  ApplyChar(acFont, [&](TAttr& v) { v.Font = static_cast<uint8_t>(nr); });
 }
 
 void TWPSetModeControl::SetSize(int size) {
-  TAttr v;
-  v.Size = static_cast<uint8_t>(std::clamp(size, 1, 255));
-  engine_.ApplyCharAttr(acSize, v);
-  Refresh();
+  ApplyChar(acSize, [&](TAttr& v) { v.Size = static_cast<uint8_t>(std::clamp(size, 1, 255)); });
 }
 
 void TWPSetModeControl::SetColor(uint8_t index) {
-  TAttr v;
-  v.Color = index;
-  engine_.ApplyCharAttr(acColor, v);
-  Refresh();
+  ApplyChar(acColor, [&](TAttr& v) { v.Color = index; });
 }
 
 void TWPSetModeControl::SetBKColor(uint8_t index) {
-  TAttr v;
-  v.BGColor = index;
-  engine_.ApplyCharAttr(acBGColor, v);
-  Refresh();
+  ApplyChar(acBGColor, [&](TAttr& v) { v.BGColor = index; });
 }
 
 void TWPSetModeControl::SetAlignment(uint8_t alignment) {
-  TWPParChange c;
-  c.Mask = TWPParChange::Alignment;
-  c.Values.Alignment = alignment;
-  engine_.ApplyParFormat(c);
-  Refresh();
+  ApplyPar(TWPParChange::Alignment, [&](TWPParFormat& f) { f.Alignment = alignment; });
 }
 
 void TWPSetModeControl::SetIndents(int32_t left, int32_t right, int32_t first) {
-  TWPParChange c;
-  c.Mask = TWPParChange::IndentLeft | TWPParChange::IndentRight | TWPParChange::IndentFirst;
-  c.Values.IndentLeft = left;
-  c.Values.IndentRight = right;
-  c.Values.IndentFirst = first;
-  engine_.ApplyParFormat(c);
-  Refresh();
+  ApplyPar(TWPParChange::IndentLeft | TWPParChange::IndentRight | TWPParChange::IndentFirst,
+           [&](TWPParFormat& f) {
+             f.IndentLeft = left;
+             f.IndentRight = right;
+             f.IndentFirst = first;
+           });
 }
 
 void TWPSetModeControl::SetSpacing(int32_t before, int32_t after, int32_t between) {
-  TWPParChange c;
-  c.Mask = TWPParChange::SpaceBefore | TWPParChange::SpaceAfter | TWPParChange::SpaceBetween;
-  c.Values.SpaceBefore = before;
-  c.Values.SpaceAfter = after;
-  c.Values.SpaceBetween = between;
-  engine_.ApplyParFormat(c);
-  Refresh();
+  ApplyPar(TWPParChange::SpaceBefore | TWPParChange::SpaceAfter | TWPParChange::SpaceBetween,
+           [&](TWPParFormat& f) {
+             f.SpaceBefore = before;
+             f.SpaceAfter = after;
+             f.SpaceBetween = between;
+           });
 }
 
 void TWPSetModeControl::SetNumbering(int32_t numberStyle, int32_t level) {
-  TWPParChange c;
-  c.Mask = TWPParChange::Numbering;
-  c.Values.NumberStyle = numberStyle;
-  c.Values.NumberLevel = static_cast<uint8_t>(level);
-  engine_.ApplyParFormat(c);
-  Refresh();
+  ApplyPar(TWPParChange::Numbering, [&](TWPParFormat& f) {
+    f.NumberStyle = numberStyle;
+    f.NumberLevel = static_cast<uint8_t>(level);
+  });
 }
 
 void TWPSetModeControl::SetParFlag(TParFlags flag, bool on) {

@@ -72,6 +72,9 @@ class TWPSetModeControl {
   void SetParFlag(TParFlags flag, bool on);
 
  private:
+  void ApplyChar(TAttrChange mask, const std::function<void(TAttr&)>& set);
+  void ApplyPar(uint32_t mask, const std::function<void(TWPParFormat&)>& set);
+
   TWPRTFTextInput& engine_;
   TAttr attr_;
   TWPParFormat par_;

@@ -66,6 +66,12 @@ class EditDoc {
   }
 
   TParagraph* P(int32_t i) const { return doc->Body().At(i); }
+  // The first table cell of the body, or nullptr.
+  TParagraph* FirstCell() const {
+    for (TParagraph* p = doc->Body().First(); p; p = p->Next())
+      if (p->IsCell()) return p;
+    return nullptr;
+  }
   // Caret as (paragraph index, offset).
   std::pair<int32_t, int32_t> Pos() const { return {doc->Cursor.Par->SeqNr, doc->Cursor.Offset}; }
   void At(int32_t par, int32_t offset) { doc->SetCaret(P(par), offset); }

@@ -136,9 +136,7 @@ TEST(Edit, PageBreakSplitsAndStartsAPage) {
 TEST(Edit, EnterInACellAddsALineBreak) {
   EditDoc d({U""});
   ASSERT_TRUE(d.doc->InsertTable(2, 1));
-  TParagraph* cell = nullptr;
-  for (TParagraph* p = d.doc->Body().First(); p; p = p->Next())
-    if (p->IsCell()) cell = cell ? cell : p;
+  TParagraph* cell = d.FirstCell();
   ASSERT_NE(cell, nullptr);
   const int32_t count = d.doc->Body().Count();
   d.doc->SetCaret(cell, 0);

@@ -101,12 +101,7 @@ TEST(Selection, SentenceLineParagraphAndTrim) {
 TEST(Selection, SpanningCellsBecomesACellSelection) {
   EditDoc d({U"before"});
   ASSERT_TRUE(d.doc->InsertTable(2, 2));
-  TParagraph* a = nullptr;
-  for (TParagraph* p = d.doc->Body().First(); p; p = p->Next())
-    if (p->IsCell()) {
-      a = p;
-      break;
-    }
+  TParagraph* a = d.FirstCell();
   ASSERT_NE(a, nullptr);
   TParagraph* b = a->Next();
   ASSERT_TRUE(b && b->IsCell());

@@ -361,3 +361,36 @@ TEST_F(RichTextTest, PaintsTextSelectionAndCaret) {
 
 }  // namespace
 }  // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+// Real documents open, paint, take typing at a click and scroll to their end.
+TEST_F(RichTextTest, CorpusDocumentsOpenPaintAndEdit) {
+  const auto corpus = test::CorpusDir() / "rtf";
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const auto dir = test::ScratchDir();
+  for (const char* name : {"msword.rtf", "table-word.rtf", "king.rtf"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ed->LoadFromFile(corpus / name), wpioOK) << ed->LastError();
+    EXPECT_FALSE(ed->Modified());
+    const QImage image = Render();
+    image.save(QString::fromStdString((dir / (std::string(name) + ".png")).string()));
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2) dark += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 100);
+    const QPoint inText(ed->XOffset() + 120, 60);
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, inText);
+    const size_t before = ed->Engine().PlainText().size();
+    Type("Z");
+    EXPECT_EQ(ed->Engine().PlainText().size(), before + 1);
+    EXPECT_TRUE(ed->Engine().CheckInvariants());
+    QTest::keyClick(ed.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(ed->CaretPosition(), ed->Engine().Body().TotalLength() - 1);
+    EXPECT_TRUE(ed->CaretPixelRect().intersects(ed->viewport()->rect()));
+  }
+}
+
+}  // namespace
+}  // namespace lumaro

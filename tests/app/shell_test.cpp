@@ -8,6 +8,8 @@
 
 #include "ShellTestSupport.h"
 #include "app/EncryptedDocument.h"
+#include "app/RichTextEditorHost.h"
+#include "control/WPRich.h"
 #include "model/WPRtfIO.h"
 #include "platform/WPCodePage.h"
 
@@ -343,6 +345,35 @@ TEST(Shell, ShowStepChecksTheVersionAndOpensTheCommandLineFile) {
   again.RunShowStep();
   EXPECT_EQ(f.Dialogs.NewVersionShown, 1);
   EXPECT_TRUE(again.ListWindows.empty());
+}
+
+TEST(Shell, NewWindowsTakeTheEditorSettingsAndTypingMarksThemModified) {
+  TShellFixture f;
+  TEditorSettings ed;
+  ed.DefaultFontSize = 14;
+  ed.DefaultFontBold = true;
+  ed.Scrollbars = 2;
+  ed.Wordwrap = true;
+  f.Settings.SetEditor(ed);
+  f.Frame->FileNew();
+  TfrmChild* c = f.Frame->ActiveChild();
+  auto& host = static_cast<TRichTextEditorHost&>(c->Editor());
+  EXPECT_EQ(host.Document().CurAttr.Size, 14);
+  EXPECT_TRUE(host.Document().CurAttr.Has(afsBold));
+  EXPECT_EQ(host.Control().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_TRUE(c->Editor().WordWrap());
+  EXPECT_TRUE(f.Frame->acViewWordWrap->isChecked());
+  EXPECT_FALSE(c->Editor().Modified());
+  host.Control().InputString(U"typed words here");
+  host.Control().FlushTyping();
+  EXPECT_TRUE(c->Editor().Modified());
+  EXPECT_EQ(f.Frame->StatusPanels[3]->text(), "Modified");
+  EXPECT_EQ(f.Frame->StatusPanels[4]->text(), "Wordcount 3");
+  // The typed text is what Save writes.
+  f.Dialogs.SaveNames = {f.Path("typed.txt")};
+  ASSERT_TRUE(f.Frame->SaveDocument(false));
+  EXPECT_NE(ReadFile(f.Dir / "typed.txt").find("typed words here"), std::string::npos);
+  EXPECT_EQ(f.Frame->StatusPanels[3]->text(), "");
 }
 
 TEST(Shell, VersionText) {

@@ -3,6 +3,7 @@
 // style sheet, runs that change every few words, tables, a picture), and the
 // headless conversion to text against unrtf on the same file.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "model/WPRtfIO.h"
 #include "platform/WPPicture.h"
@@ -27,19 +27,22 @@ const std::string& SampleRtf() {
   static std::string rtf;
   if (!rtf.empty()) return rtf;
   std::mt19937 rng(7);
-  static const char* kWords[] = {"the",    "report", "shows",  "that",  "quarterly", "results",
-                                 "were",   "better", "than",   "last",  "year",      "because",
-                                 "sales",  "in",     "Europe", "grew",  "caf\\'e9",  "na\\'efve",
-                                 "costs",  "fell",   "and",    "our",   "team",      "\\u8364?10"};
+  static const char* kWords[] = {"the",   "report", "shows",  "that", "quarterly", "results",
+                                 "were",  "better", "than",   "last", "year",      "because",
+                                 "sales", "in",     "Europe", "grew", "caf\\'e9",  "na\\'efve",
+                                 "costs", "fell",   "and",    "our",  "team",      "\\u8364?10"};
   auto word = [&] { return kWords[rng() % (sizeof kWords / sizeof kWords[0])]; };
   rtf.reserve(kSize + (1 << 16));
   rtf +=
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
       "Roman;}{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fmodern\\fcharset0 Courier New;}"
-      "{\\f3\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;"
+      "{\\f3\\fnil\\fcharset2 "
+      "Symbol;}}\r\n{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;"
       "\\red0\\green0\\blue160;\\red0\\green112\\blue0;\\red255\\green255\\blue0;}\r\n"
-      "{\\stylesheet{\\s0\\f0\\fs24 Normal;}{\\s1\\sb240\\sa120\\keepn\\b\\f1\\fs32 heading 1;}}\r\n"
-      "{\\info{\\title Quarterly report}{\\author Bench}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+      "{\\stylesheet{\\s0\\f0\\fs24 Normal;}{\\s1\\sb240\\sa120\\keepn\\b\\f1\\fs32 heading "
+      "1;}}\r\n"
+      "{\\info{\\title Quarterly report}{\\author "
+      "Bench}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
       "\\margt1440\\margb1440\\deftab720\r\n";
   // A picture near the top.
   TWPImage image = TWPImage::Filled(64, 48, MakeArgb(255, 30, 90, 200));
@@ -56,16 +59,19 @@ const std::string& SampleRtf() {
   while (rtf.size() < kSize) {
     ++paragraph;
     if (paragraph % 200 == 0) {
-      rtf += "\\pard\\plain\\s1\\sb240\\sa120\\keepn\\b\\f1\\fs32 Chapter " + std::to_string(paragraph / 200) +
-             "\\par\r\n";
+      rtf += "\\pard\\plain\\s1\\sb240\\sa120\\keepn\\b\\f1\\fs32 Chapter " +
+             std::to_string(paragraph / 200) + "\\par\r\n";
       continue;
     }
     if (paragraph % 50 == 0) {
       for (int row = 0; row < 4; ++row) {
         rtf += "\\trowd\\trgaph108\\trleft-108";
         for (int c = 1; c <= 3; ++c)
-          rtf += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs"
-                 "\\brdrw10\\cellx" + std::to_string(c * 3000);
+          rtf +=
+              "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr"
+              "\\brdrs"
+              "\\brdrw10\\cellx" +
+              std::to_string(c * 3000);
         rtf += "\r\n";
         for (int c = 0; c < 3; ++c) {
           rtf += "\\pard\\intbl\\plain\\f1\\fs20 ";
@@ -82,12 +88,24 @@ const std::string& SampleRtf() {
     const int runs = 6 + static_cast<int>(rng() % 10);
     for (int r = 0; r < runs; ++r) {
       switch (rng() % 6) {
-        case 0: rtf += "{\\b "; break;
-        case 1: rtf += "{\\i "; break;
-        case 2: rtf += "{\\cf" + std::to_string(2 + rng() % 3) + " "; break;
-        case 3: rtf += "{\\f2\\fs20 "; break;
-        case 4: rtf += "{\\ul\\cf3 "; break;
-        default: rtf += "{"; break;
+        case 0:
+          rtf += "{\\b ";
+          break;
+        case 1:
+          rtf += "{\\i ";
+          break;
+        case 2:
+          rtf += "{\\cf" + std::to_string(2 + rng() % 3) + " ";
+          break;
+        case 3:
+          rtf += "{\\f2\\fs20 ";
+          break;
+        case 4:
+          rtf += "{\\ul\\cf3 ";
+          break;
+        default:
+          rtf += "{";
+          break;
       }
       const int words = 2 + static_cast<int>(rng() % 4);
       for (int w = 0; w < words; ++w) {
@@ -155,7 +173,8 @@ BENCHMARK(BM_WriteRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
 double TimeCommand(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
   const int rc = std::system(command.c_str());
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return rc == 0 ? seconds : -1;
 }
 
@@ -168,7 +187,8 @@ fs::path LumaroExecutable() {
 }
 
 void BM_ConvertToTextAgainstUnrtf(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / ("lumaro-bench-rtf-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("lumaro-bench-rtf-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path input = dir / "sample.rtf";
   std::ofstream(input, std::ios::binary) << SampleRtf();
@@ -176,8 +196,9 @@ void BM_ConvertToTextAgainstUnrtf(benchmark::State& state) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     if (!exe.empty()) {
-      ours = TimeCommand("QT_QPA_PLATFORM=offscreen '" + exe.string() + "' --convert-to txt --outdir '" +
-                         (dir / "out").string() + "' '" + input.string() + "' >/dev/null 2>&1");
+      ours = TimeCommand("QT_QPA_PLATFORM=offscreen '" + exe.string() +
+                         "' --convert-to txt --outdir '" + (dir / "out").string() + "' '" +
+                         input.string() + "' >/dev/null 2>&1");
     } else {
       // Without the application built, the same load and save in this process.
       const auto start = std::chrono::steady_clock::now();
@@ -198,7 +219,10 @@ void BM_ConvertToTextAgainstUnrtf(benchmark::State& state) {
   state.counters["unrtf_over_lumaro"] = ours > 0 && theirs > 0 ? theirs / ours : 0;
   state.counters["in_process"] = exe.empty() ? 1 : 0;
 }
-BENCHMARK(BM_ConvertToTextAgainstUnrtf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ConvertToTextAgainstUnrtf)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace lumaro

@@ -50,29 +50,50 @@ constexpr size_t kMaxDestText = 1u << 20;
 // Whether paragraph key `key` (TWPExplicitAttr) differs between two formats.
 bool ParKeyDiffers(int key, const TWPParFormat& a, const TWPParFormat& b) {
   switch (key) {
-    case eaIndentLeft: return a.IndentLeft != b.IndentLeft;
-    case eaIndentRight: return a.IndentRight != b.IndentRight;
-    case eaIndentFirst: return a.IndentFirst != b.IndentFirst;
-    case eaSpaceBefore: return a.SpaceBefore != b.SpaceBefore;
-    case eaMultSpaceBetween: return (a.Flags & pfMultSpace) != (b.Flags & pfMultSpace);
-    case eaSpaceBetween: return a.SpaceBetween != b.SpaceBetween;
-    case eaSpaceAfter: return a.SpaceAfter != b.SpaceAfter;
-    case eaBrdLines: return a.Border.Lines != b.Border.Lines || a.Border.Kind != b.Border.Kind;
-    case eaBrdWidth: return a.Border.Width != b.Border.Width;
+    case eaIndentLeft:
+      return a.IndentLeft != b.IndentLeft;
+    case eaIndentRight:
+      return a.IndentRight != b.IndentRight;
+    case eaIndentFirst:
+      return a.IndentFirst != b.IndentFirst;
+    case eaSpaceBefore:
+      return a.SpaceBefore != b.SpaceBefore;
+    case eaMultSpaceBetween:
+      return (a.Flags & pfMultSpace) != (b.Flags & pfMultSpace);
+    case eaSpaceBetween:
+      return a.SpaceBetween != b.SpaceBetween;
+    case eaSpaceAfter:
+      return a.SpaceAfter != b.SpaceAfter;
+    case eaBrdLines:
+      return a.Border.Lines != b.Border.Lines || a.Border.Kind != b.Border.Kind;
+    case eaBrdWidth:
+      return a.Border.Width != b.Border.Width;
     case eaBrdColor:
       return a.Border.ColorLeft != b.Border.ColorLeft || a.Border.ColorTop != b.Border.ColorTop ||
-             a.Border.ColorRight != b.Border.ColorRight || a.Border.ColorBottom != b.Border.ColorBottom;
-    case eaAlign: return a.Alignment != b.Alignment;
-    case eaColor: return a.ParColor != b.ParColor;
-    case eaShading: return a.ParShading != b.ParShading;
-    case eaTabs: return !(a.TabSet == b.TabSet);
-    case eaNumber: return a.NumberStyle != b.NumberStyle;
-    case eaNumLevel: return a.NumberLevel != b.NumberLevel;
-    case eaIsOutline: return (a.Flags & pfOutline) != (b.Flags & pfOutline);
-    case eaBrdSpace: return a.Border.Space != b.Border.Space;
-    case eaKeepTogther: return (a.Flags & pfKeep) != (b.Flags & pfKeep);
-    case eaKeepWithNext: return (a.Flags & pfKeepNext) != (b.Flags & pfKeepNext);
-    default: return false;
+             a.Border.ColorRight != b.Border.ColorRight ||
+             a.Border.ColorBottom != b.Border.ColorBottom;
+    case eaAlign:
+      return a.Alignment != b.Alignment;
+    case eaColor:
+      return a.ParColor != b.ParColor;
+    case eaShading:
+      return a.ParShading != b.ParShading;
+    case eaTabs:
+      return !(a.TabSet == b.TabSet);
+    case eaNumber:
+      return a.NumberStyle != b.NumberStyle;
+    case eaNumLevel:
+      return a.NumberLevel != b.NumberLevel;
+    case eaIsOutline:
+      return (a.Flags & pfOutline) != (b.Flags & pfOutline);
+    case eaBrdSpace:
+      return a.Border.Space != b.Border.Space;
+    case eaKeepTogther:
+      return (a.Flags & pfKeep) != (b.Flags & pfKeep);
+    case eaKeepWithNext:
+      return (a.Flags & pfKeepNext) != (b.Flags & pfKeepNext);
+    default:
+      return false;
   }
 }
 
@@ -255,7 +276,8 @@ void TWPRTFReader::EndDestination(const TWPRtfGroupState& closing) {
       break;
     case rdPicFile: {
       std::u32string name = Trim(destText_);
-      if (name.size() >= 2 && name.front() == U'"' && name.back() == U'"') name = name.substr(1, name.size() - 2);
+      if (name.size() >= 2 && name.front() == U'"' && name.back() == U'"')
+        name = name.substr(1, name.size() - 2);
       InsertPictureFile(name, pic_.GoalW, pic_.GoalH);
       break;
     }
@@ -396,7 +418,8 @@ void TWPRTFReader::FontEntryEnd() {
   for (int i = 0; i < kMaxFonts && found < 0; ++i) {
     const TWPFontSlot& slot = h.Font(i);
     if (slot.Name.empty() || !EqualNoCase(slot.Name, name)) continue;
-    if (e.Charset >= 0 ? (slot.Charset == e.Charset || slot.Charset == -1) : slot.Charset == -1) found = i;
+    if (e.Charset >= 0 ? (slot.Charset == e.Charset || slot.Charset == -1) : slot.Charset == -1)
+      found = i;
   }
   if (found >= 0) {
     TWPFontSlot& slot = h.FontSlot(found);
@@ -539,7 +562,8 @@ void TWPRTFReader::TranslateStyles() {
       if (!def || p->StyleNr == 0 || (opts & loDontLockAttrDifferentToStyle)) continue;
       Engine->MarkStyleDifferences(def->Attr, def->CharMask, p);
       for (int key = 0; key < eaCount; ++key)
-        if ((def->ParMask >> key) & 1 && ParKeyDiffers(key, *p, def->Par)) p->ExplicitAttr |= 1u << key;
+        if ((def->ParMask >> key) & 1 && ParKeyDiffers(key, *p, def->Par))
+          p->ExplicitAttr |= 1u << key;
     }
   }
   TWPCustomStyleCollection* col = Engine->StyleLink.Collection();
@@ -624,7 +648,9 @@ bool TWPRTFReader::BeginHeaderFooter(bool footer, int32_t variant) {
   TWPPagePropertyRange range = wpraOnAllPages;
   switch (variant) {
     case 1:
-      range = specialHF_ ? wpraNotOnFirstAndLastPages : facingPages_ ? wpraOnEvenPages : wpraOnAllPages;
+      range = specialHF_     ? wpraNotOnFirstAndLastPages
+              : facingPages_ ? wpraOnEvenPages
+                             : wpraOnAllPages;
       break;
     case 2:
       range = specialHF_ ? wpraOnLastPage : facingPages_ ? wpraOnOddPages : wpraOnAllPages;
@@ -836,7 +862,8 @@ void TWPRTFReader::EndField() {
         InsertTextField(Utf8(f.Inst.Name), Utf8(f.Inst.Mask));
       break;
     case TWPRtfFieldKind::kIncludePicture:
-      if (!f.ObjectMade && !afterNalvet_) InsertPictureFile(f.Inst.Argument, pic_.GoalW, pic_.GoalH);
+      if (!f.ObjectMade && !afterNalvet_)
+        InsertPictureFile(f.Inst.Argument, pic_.GoalW, pic_.GoalH);
       break;
     default:
       break;
@@ -926,11 +953,13 @@ std::shared_ptr<TWPObject> TWPRTFReader::MakePicture(TPicture& pic, std::string*
       params.width = static_cast<int>(std::clamp<int64_t>(pic.PicW, 0, 65535));
       params.height = static_cast<int>(std::clamp<int64_t>(pic.PicH, 0, 65535));
       params.widthBytes = static_cast<int>(std::clamp<int64_t>(pic.WidthBytes, 0, 1 << 20));
-      params.bitsPerPixel = static_cast<int>(pic.BitsPixel > 0 ? std::min<int64_t>(pic.BitsPixel, 32) : 1);
+      params.bitsPerPixel =
+          static_cast<int>(pic.BitsPixel > 0 ? std::min<int64_t>(pic.BitsPixel, 32) : 1);
       auto image = DecodeDeviceBitmap(params, bytes);
       if (image) {
         auto obj = std::shared_ptr<TWPObject>(CreateObjectForExtension(ext));
-        if (auto* img = dynamic_cast<TWPOImageObject*>(obj.get())) img->SetPictureImage(std::move(*image));
+        if (auto* img = dynamic_cast<TWPOImageObject*>(obj.get()))
+          img->SetPictureImage(std::move(*image));
         return obj;
       }
       if (error) *error = image.Error();
@@ -990,7 +1019,8 @@ void TWPRTFReader::EndPicture(bool nalvet) {
       if (place_.Height > 0) ref->HeightTW = place_.Height;
     }
     // The object's RTF form may follow: it is the same object.
-    afterNalvet_ = place_.PictFollows || (!place_.PictGiven && dynamic_cast<TWPOImageObject*>(obj.get()));
+    afterNalvet_ =
+        place_.PictFollows || (!place_.PictGiven && dynamic_cast<TWPOImageObject*>(obj.get()));
     place_ = TObjectPlace{};
     return;
   }
@@ -1060,7 +1090,8 @@ void TWPRTFReader::EndCell() {
   CopyTemplate(p);
   // Our own tables say their width; other tables are measured by their widest row.
   int64_t width = 0;
-  if (pendingTable_.Given) width = std::max(0, TextWidth() - pendingTable_.Left - pendingTable_.Right);
+  if (pendingTable_.Given)
+    width = std::max(0, TextWidth() - pendingTable_.Left - pendingTable_.Right);
   const int32_t share = row_.Share(cellIndex_, usedShare_, width);
   p->Flags |= pfCell | pfCellNext;
   if (cellIndex_ > 0 && lastCell_ && lastCell_ == p->Prev())

@@ -11,7 +11,9 @@ struct TWord {
   bool Quoted = false;
 };
 
-bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0; }
+bool IsBlank(char32_t c) {
+  return c == U' ' || c == U'\t' || c == 0xA0;
+}
 
 std::vector<TWord> Split(std::u32string_view s) {
   std::vector<TWord> words;
@@ -46,7 +48,9 @@ std::u32string Upper(std::u32string_view s) {
   return u;
 }
 
-bool IsSwitch(const TWord& w) { return !w.Quoted && w.Text.size() >= 2 && w.Text[0] == U'\\'; }
+bool IsSwitch(const TWord& w) {
+  return !w.Quoted && w.Text.size() >= 2 && w.Text[0] == U'\\';
+}
 
 int32_t ParseNumber(std::u32string_view s) {
   int64_t v = 0;
@@ -58,10 +62,10 @@ int32_t ParseNumber(std::u32string_view s) {
   }
   for (; i < s.size(); ++i) {
     char32_t c = s[i];
-    int d = c >= U'0' && c <= U'9'   ? static_cast<int>(c - U'0')
+    int d = c >= U'0' && c <= U'9'                 ? static_cast<int>(c - U'0')
             : base == 16 && c >= U'a' && c <= U'f' ? static_cast<int>(c - U'a' + 10)
             : base == 16 && c >= U'A' && c <= U'F' ? static_cast<int>(c - U'A' + 10)
-                                                    : -1;
+                                                   : -1;
     if (d < 0) break;
     v = v * base + d;
     if (v > 0x10FFFF) return 0;
@@ -132,8 +136,10 @@ TWPRtfFieldInstruction ParseFieldInstruction(std::u32string_view text) {
     if (words.size() > 1) f.SymbolCode = ParseNumber(words[1].Text);
     for (size_t i = 2; i + 1 < words.size(); ++i) {
       const std::u32string sw = Upper(words[i].Text);
-      if (sw == U"\\F") f.SymbolFont = words[++i].Text;
-      else if (sw == U"\\S") f.SymbolSize = std::clamp(ParseNumber(words[++i].Text), 0, 255);
+      if (sw == U"\\F")
+        f.SymbolFont = words[++i].Text;
+      else if (sw == U"\\S")
+        f.SymbolSize = std::clamp(ParseNumber(words[++i].Text), 0, 255);
     }
   } else if (kind == U"INCLUDEPICTURE" || kind == U"IMPORT") {
     f.Kind = TWPRtfFieldKind::kIncludePicture;
@@ -159,9 +165,8 @@ TWPRtfFieldInstruction ParseFieldInstruction(std::u32string_view text) {
 
 std::u32string QuoteFieldArgument(std::u32string_view word, bool alwaysQuote) {
   const bool needs = alwaysQuote || word.empty() ||
-                     std::any_of(word.begin(), word.end(), [](char32_t c) {
-                       return IsBlank(c) || c == U'"' || c == U'\\';
-                     });
+                     std::any_of(word.begin(), word.end(),
+                                 [](char32_t c) { return IsBlank(c) || c == U'"' || c == U'\\'; });
   if (!needs) return std::u32string(word);
   std::u32string out = U"\"";
   for (char32_t c : word) {

@@ -10,14 +10,14 @@
 namespace lumaro {
 
 enum class TWPRtfFieldKind : uint8_t {
-  kNone,        // no instruction yet
+  kNone,  // no instruction yet
   kHyperlink,
   kMergeField,
   kRef,
   kSymbol,
   kIncludePicture,
   kPrivate,
-  kText,        // any other word: a text field object, or its result text
+  kText,  // any other word: a text field object, or its result text
 };
 
 struct TWPRtfFieldInstruction {
@@ -27,7 +27,7 @@ struct TWPRtfFieldInstruction {
   std::u32string Mask;      // text fields: the rest, its \@ switch and quotes removed
   int32_t SymbolCode = 0;   // SYMBOL
   std::u32string SymbolFont;
-  int32_t SymbolSize = 0;   // points
+  int32_t SymbolSize = 0;  // points
 };
 
 // Splits an instruction into words: blanks separate words; a double-quoted part

@@ -12,18 +12,18 @@
 namespace lumaro {
 
 struct TWPRtfGroupState {
-  TAttr Attr;                 // the current character attribute (document font index)
-  int64_t RtfFont = -1;       // RTF number of the current font (its code page decodes bytes)
-  TWPParFormat Par;           // the paragraph template
+  TAttr Attr;            // the current character attribute (document font index)
+  int64_t RtfFont = -1;  // RTF number of the current font (its code page decodes bytes)
+  TWPParFormat Par;      // the paragraph template
   uint16_t Dest = rdBody;
   int32_t DestParam = 0;
-  bool DestOwner = false;     // the destination was opened in this group
-  int32_t UnicodeSkip = 1;    // \ucN
+  bool DestOwner = false;   // the destination was opened in this group
+  int32_t UnicodeSkip = 1;  // \ucN
   bool InTable = false;
-  bool TabsGiven = false;     // a tab stop was given for the paragraph
-  uint8_t TabKind = 0;        // kind of the next tab stop
-  uint8_t BorderSide = 0;     // 0 all sides, 1..4 top, left, bottom, right
-  int16_t BorderCell = -1;    // >= 0: border words go to the cell being defined; -2 dropped
+  bool TabsGiven = false;   // a tab stop was given for the paragraph
+  uint8_t TabKind = 0;      // kind of the next tab stop
+  uint8_t BorderSide = 0;   // 0 all sides, 1..4 top, left, bottom, right
+  int16_t BorderCell = -1;  // >= 0: border words go to the cell being defined; -2 dropped
   bool ShadingGiven = false;
   bool ShadingColorGiven = false;
   bool SkipNumberText = false;  // after \wpnr until \plain
@@ -42,9 +42,13 @@ class TWPRtfGroupStack {
   TWPRtfGroupState& Top() { return top_; }
   const TWPRtfGroupState& Top() const { return top_; }
   // The state the innermost group will restore.
-  const TWPRtfGroupState* Parent() const { return saved_.empty() || overflow_ ? nullptr : &saved_.back(); }
+  const TWPRtfGroupState* Parent() const {
+    return saved_.empty() || overflow_ ? nullptr : &saved_.back();
+  }
 
-  TWPRtfGroupState* MutableParent() { return saved_.empty() || overflow_ ? nullptr : &saved_.back(); }
+  TWPRtfGroupState* MutableParent() {
+    return saved_.empty() || overflow_ ? nullptr : &saved_.back();
+  }
   // Opens a group. False when it is beyond kMaxDepth (only counted then).
   bool Push() {
     ++depth_;

@@ -403,9 +403,9 @@ const TWPRtfKeyword kKeywords[] = {
     {"proptype", 30, false, P, rpPropType},
 };
 
-const char* const kInfoNames[] = {"Title",   "Subject", "Author",   "Keywords",
-                                  "Operator", "DocComm", "DocComm",  "Manager",
-                                  "Company", "Category", "HLinkBase"};
+const char* const kInfoNames[] = {"Title",    "Subject",  "Author",   "Keywords",
+                                  "Operator", "DocComm",  "DocComm",  "Manager",
+                                  "Company",  "Category", "HLinkBase"};
 
 class TIndex {
  public:

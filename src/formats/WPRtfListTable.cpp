@@ -29,8 +29,8 @@ TWPRtfList* TWPRtfListTable::FindList(int64_t listId) {
   return nullptr;
 }
 
-void TWPRtfListTable::SplitLevelText(const std::u32string& text, int32_t level,
-                                     std::string& textB, std::string& textA, bool& usePrev) {
+void TWPRtfListTable::SplitLevelText(const std::u32string& text, int32_t level, std::string& textB,
+                                     std::string& textA, bool& usePrev) {
   const char32_t own = static_cast<char32_t>(std::clamp(level, 1, 9) - 1);
   size_t p = text.find(own);
   std::u32string before, after;
@@ -71,7 +71,8 @@ int32_t TWPRtfListTable::StyleForList(TWPRTFText& doc, int32_t override, int32_t
       list->Group = static_cast<int32_t>(listId - kOwnListIdBase);
     } else {
       int32_t highest = 1;
-      for (int32_t i = 0; i < styles.Count(); ++i) highest = std::max(highest, styles.Item(i)->Group);
+      for (int32_t i = 0; i < styles.Count(); ++i)
+        highest = std::max(highest, styles.Item(i)->Group);
       for (const TWPRtfList& l : lists_) highest = std::max(highest, l.Group);
       list->Group = highest + 1;
     }

@@ -20,14 +20,14 @@ class TWPRTFText;
 struct TWPRtfNumberDef {
   bool Defined = false;
   TWPNumberStyle Kind = wp_1;
-  std::string Font;           // font name; empty = the paragraph's
-  int32_t Size = 0;           // points
-  int32_t Indent = 0;         // twips
+  std::string Font;    // font name; empty = the paragraph's
+  int32_t Size = 0;    // points
+  int32_t Indent = 0;  // twips
   bool UsePrev = false;
-  std::u32string LevelText;   // \leveltext: placeholders are the characters 0..8
-  std::string TextB, TextA;   // old form: \pntxtb, \pntxta (UTF-8)
-  int32_t Level = 0;          // old form: \pnlvl 1..9; 0 body / bullet
-  int32_t Id = 0;             // old form: \wpsnr, the writer's number for the style
+  std::u32string LevelText;  // \leveltext: placeholders are the characters 0..8
+  std::string TextB, TextA;  // old form: \pntxtb, \pntxta (UTF-8)
+  int32_t Level = 0;         // old form: \pnlvl 1..9; 0 body / bullet
+  int32_t Id = 0;            // old form: \wpsnr, the writer's number for the style
 };
 
 struct TWPRtfList {

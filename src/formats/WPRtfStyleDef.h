@@ -24,7 +24,7 @@ struct TWPReadStyleDef {
   uint8_t CharMask = 0;  // TWPCharStyleKey bits of the values given
   int32_t BasedOn = -1;  // style numbers; -1 none
   int32_t Next = -1;
-  std::string Name;      // UTF-8, trimmed, at most kMaxNameBytes
+  std::string Name;  // UTF-8, trimmed, at most kMaxNameBytes
   static constexpr size_t kMaxNameBytes = 60;
 };
 

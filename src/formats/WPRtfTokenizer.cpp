@@ -9,8 +9,12 @@ namespace {
 
 constexpr size_t kBufferSize = 1u << 16;
 
-inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
 inline int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -156,7 +160,8 @@ int64_t TWPRtfTokenizer::ReadRaw(int64_t count, std::string* out, size_t limit) 
   int64_t done = 0;
   while (done < count) {
     if (pos_ >= fill_ && !Fill()) break;
-    const size_t n = static_cast<size_t>(std::min<int64_t>(count - done, static_cast<int64_t>(fill_ - pos_)));
+    const size_t n =
+        static_cast<size_t>(std::min<int64_t>(count - done, static_cast<int64_t>(fill_ - pos_)));
     if (out && out->size() < limit) {
       const size_t keep = std::min(n, limit - out->size());
       out->append(reinterpret_cast<const char*>(buf_.data()) + pos_, keep);

@@ -20,7 +20,9 @@ namespace {
 constexpr int64_t kMaxTwips = 1 << 23;
 constexpr int64_t kOwnListIdBase = 1194736;
 
-int32_t ClampTwips(int64_t v, int64_t lo) { return static_cast<int32_t>(std::clamp(v, lo, kMaxTwips)); }
+int32_t ClampTwips(int64_t v, int64_t lo) {
+  return static_cast<int32_t>(std::clamp(v, lo, kMaxTwips));
+}
 
 std::string Lower(std::string_view s) {
   std::string l(s);
@@ -143,7 +145,8 @@ int TWPRTFWriter::FontNumber(int slot) const {
 bool TWPRTFWriter::FontTakesCp1252(int slot) const {
   if (fontSlots_.empty()) return true;
   const int n = FontNumber(slot);
-  return RtfCharsetTakesCp1252(WrittenCharset(Engine->Header().Font(fontSlots_[static_cast<size_t>(n)])));
+  return RtfCharsetTakesCp1252(
+      WrittenCharset(Engine->Header().Font(fontSlots_[static_cast<size_t>(n)])));
 }
 
 void TWPRTFWriter::CollectFonts() {
@@ -187,7 +190,8 @@ void TWPRTFWriter::CollectFonts() {
     for (int32_t g : numberGroups_) {
       Engine->NumberStyles.CollectGroupLevels(g);
       for (int k = 1; k <= kMaxNumberLevel; ++k)
-        if (const TWPRTFNumberingStyle* s = Engine->NumberStyles.LevelTable()[static_cast<size_t>(k)];
+        if (const TWPRTFNumberingStyle* s =
+                Engine->NumberStyles.LevelTable()[static_cast<size_t>(k)];
             s && !s->Font.empty())
           MarkFont(FontSlotOf(s->Font));
     }
@@ -507,13 +511,27 @@ void TWPRTFWriter::WriteNumberingTables() {
       if (!s) continue;
       int nfc = 0;
       switch (s->Style) {
-        case wp_bullet: nfc = 23; break;
-        case wp_lg_a: nfc = 3; break;
-        case wp_a: nfc = 4; break;
-        case wp_lg_i: nfc = 1; break;
-        case wp_i: nfc = 2; break;
-        case wp_1: nfc = 0; break;
-        default: nfc = 255; break;
+        case wp_bullet:
+          nfc = 23;
+          break;
+        case wp_lg_a:
+          nfc = 3;
+          break;
+        case wp_a:
+          nfc = 4;
+          break;
+        case wp_lg_i:
+          nfc = 1;
+          break;
+        case wp_i:
+          nfc = 2;
+          break;
+        case wp_1:
+          nfc = 0;
+          break;
+        default:
+          nfc = 255;
+          break;
       }
       // Characters 0..8 would read as number places.
       std::u32string tb, ta;
@@ -662,7 +680,8 @@ void TWPRTFWriter::WriteStyleSheet() {
       if (chr(ckSize)) WordN("fs", a.Size ? a.Size * 2 : 20);
       if (chr(ckFontColor)) WordN("cf", ColorNumber(a.Color));
       if (chr(ckFontBGColor)) WordN("cb", ColorNumber(a.BGColor));
-      if (int b = StyleNumberOfName(d.BasedOn); b > 0 && b != static_cast<int>(i + 1)) WordN("sbasedon", b);
+      if (int b = StyleNumberOfName(d.BasedOn); b > 0 && b != static_cast<int>(i + 1))
+        WordN("sbasedon", b);
       if (int n = StyleNumberOfName(d.NextStyle); n > 0) WordN("snext", n);
     }
     Raw(" ");
@@ -741,7 +760,8 @@ int TWPRTFWriter::BeginWrite(TWPStream& stream) {
   Word("rtf1");
   Word("ansi");
   WordN("deff", 0);
-  WordN("deftab", h.DefaultTabstop() > 0 && h.DefaultTabstop() <= kMaxTwips ? h.DefaultTabstop() : 720);
+  WordN("deftab",
+        h.DefaultTabstop() > 0 && h.DefaultTabstop() <= kMaxTwips ? h.DefaultTabstop() : 720);
   WriteFontTable();
   WriteColorTable();
   WritePageFormat();
@@ -783,10 +803,12 @@ void TWPRTFWriter::PlanHeadersFooters() {
   headerFlags_[0] = headerFlags_[1] = headerFlags_[2] = false;
   if (!whole_ || (Engine->Header().StoreOptions & soNoHeaderText)) return;
   const TWPHeaderFooterCollection& items = Engine->HeaderFooters();
-  auto find = [&](TWPPagePropertyRange range, TWPPagePropertyKind kind) -> const TWPSpecialTextProperty* {
+  auto find = [&](TWPPagePropertyRange range,
+                  TWPPagePropertyKind kind) -> const TWPSpecialTextProperty* {
     for (int32_t i = 0; i < items.Count(); ++i) {
       const TWPSpecialTextProperty* it = items.Item(i);
-      if (it->Range == range && it->Kind == kind && it->HasText() && it->Chain().Count() > 0) return it;
+      if (it->Range == range && it->Kind == kind && it->HasText() && it->Chain().Count() > 0)
+        return it;
     }
     return nullptr;
   };
@@ -912,8 +934,8 @@ void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
     Word("tab");
     Raw("}");
   };
-  const bool list = s->HasGroup() &&
-                    std::find(listGroups_.begin(), listGroups_.end(), s->Group) != listGroups_.end();
+  const bool list = s->HasGroup() && std::find(listGroups_.begin(), listGroups_.end(), s->Group) !=
+                                         listGroups_.end();
   if (list) {
     if (!(so & soNoNumberCompatibilityText)) compat("listtext");
     WordN("ls", s->Group);
@@ -1248,7 +1270,8 @@ void TWPRTFWriter::BeforeItem(int32_t at, const TAttr& a, bool text) {
     Word("wprtf0");
     rawOpen_ = false;
   }
-  if (mergeOpen_ && (!text || !(a.Style & afsAutomatic) || (a.Style & afsIsInsertpoint) || a.Tag != mergeTag_)) {
+  if (mergeOpen_ &&
+      (!text || !(a.Style & afsAutomatic) || (a.Style & afsIsInsertpoint) || a.Tag != mergeTag_)) {
     Raw("}}");
     mergeOpen_ = false;
   }
@@ -1341,7 +1364,8 @@ void TWPRTFWriter::WriteRun(int32_t at, int32_t count, const TAttr& a) {
     if (name.empty() || name.rfind("TAG", 0) == 0) {
       // An insert point without a name of its own is a number; its marker is no text.
       int64_t n = a.Tag;
-      if (name.size() > 3 && name.size() < 12 && name.find_first_not_of("0123456789", 3) == std::string::npos)
+      if (name.size() > 3 && name.size() < 12 &&
+          name.find_first_not_of("0123456789", 3) == std::string::npos)
         n = std::stoll(name.substr(3));
       WordN("inspnt", n);
       return;
@@ -1358,7 +1382,8 @@ void TWPRTFWriter::WriteRun(int32_t at, int32_t count, const TAttr& a) {
   // The reader takes the look of the font the number stands for.
   const bool symbol =
       !fontSlots_.empty() &&
-      WrittenCharset(Engine->Header().Font(fontSlots_[static_cast<size_t>(FontNumber(a.Font))])) == 2;
+      WrittenCharset(Engine->Header().Font(fontSlots_[static_cast<size_t>(FontNumber(a.Font))])) ==
+          2;
   for (int32_t i = 0; i < count; ++i) {
     char32_t c = par_->Char(at + i);
     if (c == U'\t') {
@@ -1432,7 +1457,8 @@ bool TWPRTFWriter::WritePicture(const TTextObj& ref, const TWPObject& obj) {
       bytes = pic.Bytes();
       // RTF holds the plain metafile, without a placeable header or its zeros.
       const auto& m = pic.Metafile();
-      if (m && (m->placeable || m->zeroPrefixed) && bytes.size() >= 22) bytes.erase(bytes.begin(), bytes.begin() + 22);
+      if (m && (m->placeable || m->zeroPrefixed) && bytes.size() >= 22)
+        bytes.erase(bytes.begin(), bytes.begin() + 22);
       if (m && m->hasSize) {
         picw = m->widthHmm;
         pich = m->heightHmm;
@@ -1465,7 +1491,8 @@ bool TWPRTFWriter::WritePicture(const TTextObj& ref, const TWPObject& obj) {
   Word("pict");
   Word(kind);
   if (pic.Format() == TWPPictureFormat::Wmf) WordN("wmetafile", 8);
-  if (pic.Format() == TWPPictureFormat::Bmp || pic.Format() == TWPPictureFormat::Dib) WordN("dibitmap", 0);
+  if (pic.Format() == TWPPictureFormat::Bmp || pic.Format() == TWPPictureFormat::Dib)
+    WordN("dibitmap", 0);
   WordN("picw", picw > 0 ? picw : ref.WidthTW);
   WordN("pich", pich > 0 ? pich : ref.HeightTW);
   WordN("picwgoal", ref.WidthTW > 0 ? ref.WidthTW : obj.WidthTW());
@@ -1502,7 +1529,8 @@ int TWPRTFWriter::WriteObject(char32_t marker, int32_t id) {
     Word("fldinst");
     Raw("{");
     std::u32string instr = QuoteFieldArgument(name, false);
-    if (!field->FieldMask.empty()) instr += U" \\@ " + QuoteFieldArgument(Utf8ToU32(field->FieldMask), true);
+    if (!field->FieldMask.empty())
+      instr += U" \\@ " + QuoteFieldArgument(Utf8ToU32(field->FieldMask), true);
     WriteFieldInstruction(instr);
     Raw("}}{");
     Word("*");

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "formats/Wpwrite2.h"
 #include "formats/WPRtfStyleDef.h"
+#include "formats/Wpwrite2.h"
 #include "model/WPParStyle.h"
 
 namespace lumaro {
@@ -131,9 +131,9 @@ class TWPRTFWriter : public TWPTextWriter {
   int32_t textWidth_ = 0;  // twips, of the page as written
   std::vector<TStyleOut> styles_;
   std::unordered_map<std::string, int> styleByName_;  // lower-cased name -> RTF number
-  std::vector<int32_t> numberGroups_;  // outline groups the paragraphs use
-  std::vector<int32_t> listGroups_;    // outline groups written in the list table
-  std::unordered_map<int32_t, int32_t> pnIds_;  // numbering style -> number written (\wpsnr)
+  std::vector<int32_t> numberGroups_;                 // outline groups the paragraphs use
+  std::vector<int32_t> listGroups_;                   // outline groups written in the list table
+  std::unordered_map<int32_t, int32_t> pnIds_;        // numbering style -> number written (\wpsnr)
 
   // walk state
   bool rangeGroupOpen_ = false;

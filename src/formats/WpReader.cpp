@@ -30,7 +30,9 @@ constexpr int64_t kMaxTwips = 1 << 23;
 
 }  // namespace
 
-TWPRTFReader::TWPRTFReader() { InitialCapacity = 400; }
+TWPRTFReader::TWPRTFReader() {
+  InitialCapacity = 400;
+}
 TWPRTFReader::~TWPRTFReader() = default;
 
 void TWPRTFReader::Incomplete(const std::string& why) {
@@ -395,9 +397,11 @@ void TWPRTFReader::OnUnicode(int64_t value) {
   // Text in a symbol font: characters of the private area F000..F0FF stand for
   // the byte.
   const uint16_t d = St().Dest;
-  if (c >= 0xF000 && c <= 0xF0FF && (d == rdBody || d == rdHeader || d == rdFooter || d == rdField)) {
+  if (c >= 0xF000 && c <= 0xF0FF &&
+      (d == rdBody || d == rdHeader || d == rdFooter || d == rdField)) {
     auto it = fonts_.find(St().RtfFont);
-    if (it != fonts_.end() && it->second.Symbol) c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));
+    if (it != fonts_.end() && it->second.Symbol)
+      c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));
   }
   OnChar(c, kEscaped);
   fallbackLeft_ = skip;
@@ -884,7 +888,8 @@ void TWPRTFReader::ApplyCharProperty(uint16_t prop, int64_t param, bool hasParam
           std::string chunk;
           if (tok_->ReadRaw(1, &chunk, 1) < 1) break;
           raw += chunk;
-          if (raw.size() >= kEnd.size() && raw.compare(raw.size() - kEnd.size(), kEnd.size(), kEnd) == 0) {
+          if (raw.size() >= kEnd.size() &&
+              raw.compare(raw.size() - kEnd.size(), kEnd.size(), kEnd) == 0) {
             raw.resize(raw.size() - kEnd.size());
             tok_->SkipBlank();
             found = true;
@@ -1057,18 +1062,21 @@ void TWPRTFReader::ApplyParProperty(uint16_t prop, int64_t param, bool hasParam)
       break;
     }
     case rpDefaultTab:
-      if (param > 0 && param <= kMaxTwips && !(Engine->Header().LoadOptions & loIgnoreDefaultTabstop))
+      if (param > 0 && param <= kMaxTwips &&
+          !(Engine->Header().LoadOptions & loIgnoreDefaultTabstop))
         Engine->Header().SetDefaultTabstop(static_cast<int32_t>(param));
       return;
     case rpBorder:
       ApplyBorder(param);
       break;
     case rpBorderWidth:
-      if (TWPBorder* b = BorderTarget()) b->Width = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 255));
+      if (TWPBorder* b = BorderTarget())
+        b->Width = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 255));
       MarkStyleKey(-1, eaBrdWidth);
       break;
     case rpBorderSpace:
-      if (TWPBorder* b = BorderTarget()) b->Space = static_cast<uint8_t>(std::clamp<int64_t>(param / 20, 0, 255));
+      if (TWPBorder* b = BorderTarget())
+        b->Space = static_cast<uint8_t>(std::clamp<int64_t>(param / 20, 0, 255));
       MarkStyleKey(-1, eaBrdSpace);
       break;
     case rpBorderColor:
@@ -1349,14 +1357,17 @@ void TWPRTFReader::ApplyNumberingProperty(uint16_t prop, int64_t param, bool has
       if (inDef) pn_.Level = 0;
       return;
     case rpPnKind: {
-      static constexpr TWPNumberStyle kKinds[7] = {wp_1, wp_bullet, wp_1, wp_lg_a, wp_a, wp_lg_i, wp_i};
+      static constexpr TWPNumberStyle kKinds[7] = {wp_1, wp_bullet, wp_1, wp_lg_a,
+                                                   wp_a, wp_lg_i,   wp_i};
       if (inDef) pn_.Kind = kKinds[std::clamp<int64_t>(param, 0, 6)];
       if (inDef && param == 1) pn_.Level = 0;
       return;
     }
     case rpPnIndent:
     case rpLevelIndent:
-      if (inDef) pn_.Indent = Clamp32(std::abs(std::clamp<int64_t>(param, -kMaxTwips, kMaxTwips)), 0, kMaxTwips);
+      if (inDef)
+        pn_.Indent =
+            Clamp32(std::abs(std::clamp<int64_t>(param, -kMaxTwips, kMaxTwips)), 0, kMaxTwips);
       return;
     case rpPnFont: {
       auto it = fonts_.find(param);
@@ -1434,8 +1445,9 @@ void TWPRTFReader::ResolveListNumbering() {
   TWPRtfGroupState& s = St();
   if (s.ListOverride <= 0) return;
   int32_t level = 0;
-  const int32_t nr = lists_.StyleForList(*Engine, s.ListOverride, std::max(0, s.ListLevel), level,
-                                         (Engine->Header().LoadOptions & loIgnoreOutlineStyles) != 0);
+  const int32_t nr =
+      lists_.StyleForList(*Engine, s.ListOverride, std::max(0, s.ListLevel), level,
+                          (Engine->Header().LoadOptions & loIgnoreOutlineStyles) != 0);
   if (nr == 0) return;
   s.Par.NumberStyle = nr;
   s.Par.NumberLevel = static_cast<uint8_t>(level);
@@ -1473,8 +1485,10 @@ void TWPRTFReader::WritePageValues() {
     const int64_t w = h.LayoutWidth(), ht = h.LayoutHeight();
     // Margins of 0 are margins; negative ones and margins wider than the page
     // are not taken.
-    const int64_t l = margL_ >= 0 ? margL_ : h.LeftMargin(), r = margR_ >= 0 ? margR_ : h.RightMargin();
-    const int64_t t = margT_ >= 0 ? margT_ : h.TopMargin(), b = margB_ >= 0 ? margB_ : h.BottomMargin();
+    const int64_t l = margL_ >= 0 ? margL_ : h.LeftMargin(),
+                  r = margR_ >= 0 ? margR_ : h.RightMargin();
+    const int64_t t = margT_ >= 0 ? margT_ : h.TopMargin(),
+                  b = margB_ >= 0 ? margB_ : h.BottomMargin();
     if ((margL_ >= 0 || margR_ >= 0) && l + r < w) {
       h.SetLeftMargin(static_cast<int32_t>(l));
       h.SetRightMargin(static_cast<int32_t>(r));

@@ -62,8 +62,8 @@ class TWPRTFReader : public TWPTextReader {
     std::u32string Instr;
     TWPRtfFieldInstruction Inst;
     bool Evaluated = false;
-    std::u32string Result;   // visible result text read
-    int32_t InsertPoint = 0; // MERGEFIELD / REF
+    std::u32string Result;    // visible result text read
+    int32_t InsertPoint = 0;  // MERGEFIELD / REF
     int32_t ResultCount = 0;
     bool ObjectMade = false;  // the result held an object (INCLUDEPICTURE)
     bool ResultInStar = false;
@@ -150,7 +150,7 @@ class TWPRTFReader : public TWPTextReader {
   void EndHeaderFooter();
   bool BeginFootnote();
   void EndFootnote();
-    void EvaluateField(TField& f);
+  void EvaluateField(TField& f);
   void FieldResultChar(TField& f, char32_t& c, TAttr& a, bool& store);
   void EndField();
   void EndBookmark(bool start);
@@ -176,7 +176,7 @@ class TWPRTFReader : public TWPTextReader {
   std::unique_ptr<TWPRtfTokenizer> tok_;
   TWPRtfGroupStack stack_;
   bool ignorableNext_ = false;
-  int32_t fallbackLeft_ = 0;        // \uc characters still to skip
+  int32_t fallbackLeft_ = 0;  // \uc characters still to skip
   char32_t highSurrogate_ = 0;
   bool stopped_ = false;
   bool docClosed_ = false;  // the outermost group was closed
@@ -239,8 +239,8 @@ class TWPRTFReader : public TWPTextReader {
 
   // structured groups
   std::vector<TField> fields_;
-  std::u32string destText_;        // text of the destination being collected
-  std::string infoName_;           // variable name of an information text
+  std::u32string destText_;  // text of the destination being collected
+  std::string infoName_;     // variable name of an information text
   int propType_ = 30;
   std::string propName_;
   TPicture pic_;

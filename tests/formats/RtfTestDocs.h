@@ -31,10 +31,14 @@ inline std::string WriteRtf(TWPRTFTextIo& doc) {
   return out.ToString();
 }
 
-inline std::string Utf8(std::u32string_view s) { return U32ToUtf8(s); }
+inline std::string Utf8(std::u32string_view s) {
+  return U32ToUtf8(s);
+}
 
 // The body text with paragraph ends as "\n", in UTF-8.
-inline std::string TextOf(const TWPRTFTextIo& doc) { return U32ToUtf8(doc.PlainText()); }
+inline std::string TextOf(const TWPRTFTextIo& doc) {
+  return U32ToUtf8(doc.PlainText());
+}
 
 // A random document. Only what a user of the program can make: texts in any
 // script, every character attribute, fonts and colours, paragraph formats,
@@ -48,9 +52,10 @@ class TRandomDocument {
     doc_ = &doc;
     TTextHeader& h = doc.Header();
     // Fonts, some of them unused, one of them a symbol font.
-    static const char* kFonts[] = {"Arial", "Times New Roman", "Courier New", "Symbol",
-                                   "MS Mincho", "Font;With{Odd}\\Name", "Caf\xc3\xa9 Sans",
-                                   "WingDings", "  Spaced  "};
+    static const char* kFonts[] = {
+        "Arial",     "Times New Roman",      "Courier New",      "Symbol",
+        "MS Mincho", "Font;With{Odd}\\Name", "Caf\xc3\xa9 Sans", "WingDings",
+        "  Spaced  "};
     static const int kCharsets[] = {0, 0, 0, 2, 128, -1, 0, 2, 238};
     for (int i = 0; i < 9; ++i)
       if (Chance(70)) {
@@ -124,8 +129,8 @@ class TRandomDocument {
 
   TAttr RandomAttr() {
     TAttr a;
-    static const WrtStyle kBits[] = {afsBold,    afsItalic,    afsUnderline, afsStrikeOut,
-                                     afsSuper,   afsSub,       afsProtected, afsHidden,
+    static const WrtStyle kBits[] = {afsBold,      afsItalic,    afsUnderline, afsStrikeOut,
+                                     afsSuper,     afsSub,       afsProtected, afsHidden,
                                      afsAutomatic, afsMisSpelled};
     for (WrtStyle b : kBits)
       if (Chance(12)) a.Style |= b;
@@ -137,11 +142,33 @@ class TRandomDocument {
   }
 
   std::u32string RandomText() {
-    static const char32_t* kPieces[] = {
-        U"Hello", U" ", U"world", U"{", U"}", U"\\", U"caf\u00e9", U"\u20ac", U"\u201cquote\u201d",
-        U"\t", U"\n", U"\u3053\u308c\u306f", U"\u4e2d\u6587", U"\U0001F600", U"\u00a0", U"\u2011",
-        U"\u0001", U"\u0007", U";", U"\"", U"123", U"-5", U"\\par", U"\u0142\u00f3d\u017a",
-        U"\uf0b7", U"\u007f", U"\u0085"};
+    static const char32_t* kPieces[] = {U"Hello",
+                                        U" ",
+                                        U"world",
+                                        U"{",
+                                        U"}",
+                                        U"\\",
+                                        U"caf\u00e9",
+                                        U"\u20ac",
+                                        U"\u201cquote\u201d",
+                                        U"\t",
+                                        U"\n",
+                                        U"\u3053\u308c\u306f",
+                                        U"\u4e2d\u6587",
+                                        U"\U0001F600",
+                                        U"\u00a0",
+                                        U"\u2011",
+                                        U"\u0001",
+                                        U"\u0007",
+                                        U";",
+                                        U"\"",
+                                        U"123",
+                                        U"-5",
+                                        U"\\par",
+                                        U"\u0142\u00f3d\u017a",
+                                        U"\uf0b7",
+                                        U"\u007f",
+                                        U"\u0085"};
     std::u32string s;
     const int n = Pick(0, 8);
     for (int i = 0; i < n; ++i) s += kPieces[Pick(0, static_cast<int>(std::size(kPieces)) - 1)];
@@ -174,7 +201,10 @@ class TRandomDocument {
         auto pic = std::make_shared<TWPOImage>();
         TWPImage img = TWPImage::Filled(Pick(1, 9), Pick(1, 9), MakeArgb(255, 10, 200, 30));
         const int fmt = Pick(0, 3);
-        auto bytes = fmt == 0 ? EncodePng(img) : fmt == 1 ? EncodeBmp(img) : fmt == 2 ? EncodeGif(img) : EncodeJpeg(img);
+        auto bytes = fmt == 0   ? EncodePng(img)
+                     : fmt == 1 ? EncodeBmp(img)
+                     : fmt == 2 ? EncodeGif(img)
+                                : EncodeJpeg(img);
         if (bytes) pic->SetPictureBytes(std::move(bytes).Value());
         pic->SetWidthTW(Pick(100, 3000));
         pic->SetHeightTW(Pick(100, 3000));
@@ -211,8 +241,8 @@ class TRandomDocument {
       }
       if (kind == 5) {
         auto* item = static_cast<TWPFootnoteItem*>(doc.Footnotes.Add());
-        static const char* kTexts[] = {"A note.", " leading blank", "\ttab first", "two\nlines {x}",
-                                       "*star", ""};
+        static const char* kTexts[] = {"A note.",        " leading blank", "\ttab first",
+                                       "two\nlines {x}", "*star",          ""};
         item->Text = kTexts[Pick(0, 5)];
         TAttr f = a;
         f.Style = (f.Style | afsIsFootnote) & ~afsHidden;
@@ -278,8 +308,8 @@ class TRandomDocument {
         p.TabSet.Add(slot);
       }
     }
-    static const TParFlags kFlags[] = {pfKeep, pfKeepNext, pfHidden, pfNoWordWrap,
-                                       pfProtected, pfNoParLines, pfMergeStart, pfMergeEnd,
+    static const TParFlags kFlags[] = {pfKeep,      pfKeepNext,    pfHidden,     pfNoWordWrap,
+                                       pfProtected, pfNoParLines,  pfMergeStart, pfMergeEnd,
                                        pfPageBreak, pfCellSelected};
     for (TParFlags f : kFlags)
       if (Chance(6)) p.Flags |= f;
@@ -301,8 +331,8 @@ class TRandomDocument {
 
   TParagraph* AddTable(TWPParagraphChain& chain, TParagraph* first) {
     TWPRTFText& doc = *doc_;
-    const int32_t table = ::lumaro::AddTable(doc, Chance(50) ? "T{1}" : "", "", Pick(-200, 500),
-                                             Pick(-100, 500), 0);
+    const int32_t table =
+        ::lumaro::AddTable(doc, Chance(50) ? "T{1}" : "", "", Pick(-200, 500), Pick(-100, 500), 0);
     const int rows = Pick(1, 4);
     TParagraph* p = first;
     bool firstCell = true;
@@ -332,9 +362,9 @@ class TRandomDocument {
   }
 
   void AddHeadersFooters(TWPRTFText& doc) {
-    static const TWPPagePropertyRange kRanges[] = {wpraOnAllPages, wpraOnOddPages, wpraOnEvenPages,
-                                                   wpraOnFirstPage, wpraOnLastPage,
-                                                   wpraNotOnFirstAndLastPages};
+    static const TWPPagePropertyRange kRanges[] = {wpraOnAllPages,  wpraOnOddPages,
+                                                   wpraOnEvenPages, wpraOnFirstPage,
+                                                   wpraOnLastPage,  wpraNotOnFirstAndLastPages};
     const int n = Pick(1, 3);
     for (int i = 0; i < n; ++i) {
       auto* item = doc.GetHeaderFooter(kRanges[Pick(0, 5)], Chance(50) ? wpIsHeader : wpIsFooter);

@@ -63,15 +63,22 @@ TEST_F(RtfCorpus, TextComesOutRightInEveryScript) {
       {"shakespeare.rtf", {"We are such stuff as dreams are made on", "Romeo and Juliet"}},
       {"mac.rtf", {"This file has been created by \xe2\x80\x9cOffice for Mac\xe2\x80\x9d."}},
       // Central European and other Western texts in fonts of their own character sets.
-      {"europe.rtf", {"\xc2\xa1Hola", "Liga espa\xc3\xb1ola", "Les Mis\xc3\xa9rables", "M\xc3\xbcnchen",
-                      "\xc3\x96sterreich"}},
+      {"europe.rtf",
+       {"\xc2\xa1Hola", "Liga espa\xc3\xb1ola", "Les Mis\xc3\xa9rables", "M\xc3\xbcnchen",
+        "\xc3\x96sterreich"}},
       // Japanese in code page 932, as \'hh pairs.
-      {"cp932.rtf", {"\xe3\x81\x93\xe3\x82\x8c\xe3\x81\xaf\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\xe3\x81\xa7\xe3\x81\x99"}},
+      {"cp932.rtf",
+       {"\xe3\x81\x93\xe3\x82\x8c\xe3\x81\xaf\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\xe3\x81\xa7\xe3"
+        "\x81\x99"}},
       {"amenimo.rtf", {"\xe9\x9b\xa8\xe3\x83\x8b\xe3\x83\xa2\xe3\x83\x9e\xe3\x82\xb1\xe3\x82\xba"}},
       // Chinese in code page 936, Korean and Chinese beside Japanese.
-      {"chinese-sas.rtf", {"\xe9\x98\xbf\xe5\xb0\x94\xe5\xbc\x97\xe9\x9b\xb7\xe5\xbe\xb7", "112.5"}},
-      {"eastasia.rtf", {"\xe4\xbd\xa0\xe5\xa5\xbd", "\xec\x95\x88\xeb\x85\x95\xed\x95\x98\xec\x84\xb8\xec\x9a\x94"}},
-      {"special-chars.rtf", {"\xe2\x80\xa2", "\xe2\x80\x94", "\xe2\x80\x93", "\xe2\x80\x9c", "\xe2\x80\x9d"}},
+      {"chinese-sas.rtf",
+       {"\xe9\x98\xbf\xe5\xb0\x94\xe5\xbc\x97\xe9\x9b\xb7\xe5\xbe\xb7", "112.5"}},
+      {"eastasia.rtf",
+       {"\xe4\xbd\xa0\xe5\xa5\xbd",
+        "\xec\x95\x88\xeb\x85\x95\xed\x95\x98\xec\x84\xb8\xec\x9a\x94"}},
+      {"special-chars.rtf",
+       {"\xe2\x80\xa2", "\xe2\x80\x94", "\xe2\x80\x93", "\xe2\x80\x9c", "\xe2\x80\x9d"}},
   };
   for (const auto& [file, pieces] : expected) {
     auto doc = Load(file);
@@ -89,8 +96,12 @@ TEST_F(RtfCorpus, TablesComeOutAsCellParagraphs) {
     const char* first;
   };
   const Case cases[] = {
-      {"table-word.rtf", 18, "A"},   {"table-gdoc.rtf", 18, "A"},  {"table-libre.rtf", 19, "A"},
-      {"table-multi.rtf", 18, "1"},  {"table.rtf", 6, "A"},        {"table-cell-outside.rtf", 3, "AAA "},
+      {"table-word.rtf", 18, "A"},
+      {"table-gdoc.rtf", 18, "A"},
+      {"table-libre.rtf", 19, "A"},
+      {"table-multi.rtf", 18, "1"},
+      {"table.rtf", 6, "A"},
+      {"table-cell-outside.rtf", 3, "AAA "},
       {"table-libre-japanese.rtf", 9, "\xe5\xa7\x93"},
   };
   for (const Case& c : cases) {
@@ -104,14 +115,16 @@ TEST_F(RtfCorpus, TablesComeOutAsCellParagraphs) {
     // Every row ends: its last cell has no successor in the row.
     for (int32_t i = 0; i < doc->Body().Count(); ++i) {
       const TParagraph* p = doc->Body().At(i);
-      if (p->IsCell() && (p->Flags & pfCellNext)) EXPECT_TRUE(p->Next() && p->Next()->IsCell()) << c.file;
+      if (p->IsCell() && (p->Flags & pfCellNext))
+        EXPECT_TRUE(p->Next() && p->Next()->IsCell()) << c.file;
     }
   }
   // Line breaks inside cells stay inside their cell.
   auto doc = Load("table-word-lb.rtf");
   bool broken = false;
   for (int32_t i = 0; i < doc->Body().Count(); ++i)
-    if (doc->Body().At(i)->IsCell() && doc->Body().At(i)->Text().find(U'\n') != std::u32string::npos)
+    if (doc->Body().At(i)->IsCell() &&
+        doc->Body().At(i)->Text().find(U'\n') != std::u32string::npos)
       broken = true;
   EXPECT_TRUE(broken);
 }

@@ -22,17 +22,33 @@ std::vector<std::string> Tokens(const std::string& rtf) {
   TWPRtfToken t;
   for (tok.Next(t); t.kind != TWPRtfToken::kEnd; tok.Next(t)) {
     switch (t.kind) {
-      case TWPRtfToken::kGroupOpen: out.push_back("{"); break;
-      case TWPRtfToken::kGroupClose: out.push_back("}"); break;
-      case TWPRtfToken::kWord:
-        out.push_back("w:" + std::string(t.word) + (t.hasParam ? "=" + std::to_string(t.param) : ""));
+      case TWPRtfToken::kGroupOpen:
+        out.push_back("{");
         break;
-      case TWPRtfToken::kSymbol: out.push_back(std::string("s:") + (t.symbol == '\n' ? "LF" : std::string(1, t.symbol))); break;
-      case TWPRtfToken::kHex: out.push_back("x:" + std::to_string(t.byte)); break;
-      case TWPRtfToken::kText: out.push_back("t:" + std::string(t.text)); break;
-      case TWPRtfToken::kNul: out.push_back("NUL"); break;
-      case TWPRtfToken::kBadHex: out.push_back("BADHEX"); return out;
-      default: break;
+      case TWPRtfToken::kGroupClose:
+        out.push_back("}");
+        break;
+      case TWPRtfToken::kWord:
+        out.push_back("w:" + std::string(t.word) +
+                      (t.hasParam ? "=" + std::to_string(t.param) : ""));
+        break;
+      case TWPRtfToken::kSymbol:
+        out.push_back(std::string("s:") + (t.symbol == '\n' ? "LF" : std::string(1, t.symbol)));
+        break;
+      case TWPRtfToken::kHex:
+        out.push_back("x:" + std::to_string(t.byte));
+        break;
+      case TWPRtfToken::kText:
+        out.push_back("t:" + std::string(t.text));
+        break;
+      case TWPRtfToken::kNul:
+        out.push_back("NUL");
+        break;
+      case TWPRtfToken::kBadHex:
+        out.push_back("BADHEX");
+        return out;
+      default:
+        break;
     }
   }
   return out;
@@ -84,8 +100,8 @@ TEST(RtfTokenizer, TellsWhatFollowsTheDocument) {
     std::string rest;
     int expect;
   };
-  const Case cases[] = {{"", 0},       {" \r\n", 0},          {std::string("\0", 1), 0},
-                        {"more", 1},  {"{\\rtf1 x}", 1},     {"\\par }", -1},
+  const Case cases[] = {{"", 0},      {" \r\n", 0},      {std::string("\0", 1), 0},
+                        {"more", 1},  {"{\\rtf1 x}", 1}, {"\\par }", -1},
                         {"{a}}", -1}, {"\\} text", 1}};
   for (const Case& c : cases) {
     std::string rtf = "{x}" + c.rest;

@@ -23,7 +23,9 @@ std::string Text(const std::string& rtf, int expect = wpioOK) {
   return rtftest::TextOf(*Read(rtf, expect));
 }
 
-const TParagraph& Par(const TWPRTFText& doc, int i) { return *doc.Body().At(i); }
+const TParagraph& Par(const TWPRTFText& doc, int i) {
+  return *doc.Body().At(i);
+}
 
 TEST(RtfReaderText, DecodesEveryWayOfWritingACharacter) {
   struct Case {
@@ -32,18 +34,28 @@ TEST(RtfReaderText, DecodesEveryWayOfWritingACharacter) {
   };
   const Case cases[] = {
       {"caf\\'e9", "caf\xc3\xa9"},
-      {"\\u8364?x", "\xe2\x82\xac" "x"},                       // \uc1: one fallback skipped
-      {"\\uc0\\u8364 x", "\xe2\x82\xac" "x"},
-      {"\\uc2\\u12354\\'82\\'a0x", "\xe3\x81\x82" "x"},         // two fallback bytes
-      {"\\u-3913?", "\xef\x82\xb7"},                          // negative: 16-bit value
-      {"\\u-10179?\\u-8704?", "\xf0\x9f\x98\x80"},            // surrogate pair
-      {"\\u55357?x", "\xef\xbf\xbd" "x"},                      // lone surrogate
+      {"\\u8364?x",
+       "\xe2\x82\xac"
+       "x"},  // \uc1: one fallback skipped
+      {"\\uc0\\u8364 x",
+       "\xe2\x82\xac"
+       "x"},
+      {"\\uc2\\u12354\\'82\\'a0x",
+       "\xe3\x81\x82"
+       "x"},                                        // two fallback bytes
+      {"\\u-3913?", "\xef\x82\xb7"},                // negative: 16-bit value
+      {"\\u-10179?\\u-8704?", "\xf0\x9f\x98\x80"},  // surrogate pair
+      {"\\u55357?x",
+       "\xef\xbf\xbd"
+       "x"},  // lone surrogate
       {"{\\uc1\\u233?}\\u233?", "\xc3\xa9\xc3\xa9"},
-      {"\\ansicpg1250 \\'b9", "\xc4\x85"},                     // Central European
+      {"\\ansicpg1250 \\'b9", "\xc4\x85"},  // Central European
       {"\\ansicpg1251 \\'e0", "\xd0\xb0"},
       {"\\mac \\'8e", "\xc3\xa9"},
-      {"\\ldblquote x\\rdblquote \\lquote y\\rquote", "\xe2\x80\x9cx\xe2\x80\x9d\xe2\x80\x98y\xe2\x80\x99"},
-      {"\\endash\\emdash\\~\\_\\bullet", "\xe2\x80\x93\xe2\x80\x94\xc2\xa0\xe2\x80\x91\xe2\x80\xa2"},
+      {"\\ldblquote x\\rdblquote \\lquote y\\rquote",
+       "\xe2\x80\x9cx\xe2\x80\x9d\xe2\x80\x98y\xe2\x80\x99"},
+      {"\\endash\\emdash\\~\\_\\bullet",
+       "\xe2\x80\x93\xe2\x80\x94\xc2\xa0\xe2\x80\x91\xe2\x80\xa2"},
       {"a\\tab b\\line c", "a\tb\nc"},
       {"\\{\\}\\\\", "{}\\"},
       {"a\\-b", "ab"},
@@ -61,12 +73,14 @@ TEST(RtfReaderText, FontsGiveTheCodePageOfTheirText) {
   // cp932 double-byte characters arrive as two escapes, in a Japanese font.
   const std::string rtf =
       "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset128 "
-      "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}{\\f2\\fcharset238 Arial CE;}{\\f3\\fcharset2 Symbol;}}"
+      "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}{\\f2\\fcharset238 Arial CE;}{\\f3\\fcharset2 "
+      "Symbol;}}"
       "\\f1 \\'82\\'b1\\'82\\'ea\\f0  \\'e9\\f2\\'b9\\f3\\'b7\\u-3913?}";
   auto doc = Read(rtf);
   EXPECT_EQ(rtftest::TextOf(*doc), "\xe3\x81\x93\xe3\x82\x8c \xc3\xa9\xc4\x85\xc2\xb7\xc2\xb7");
   // The Japanese font's name is decoded in its own code page.
-  EXPECT_EQ(doc->Header().Font(Par(*doc, 0).Attr(0).Font).Name, "\xef\xbc\xad\xef\xbc\xb3 \xe6\x98\x8e\xe6\x9c\x9d");
+  EXPECT_EQ(doc->Header().Font(Par(*doc, 0).Attr(0).Font).Name,
+            "\xef\xbc\xad\xef\xbc\xb3 \xe6\x98\x8e\xe6\x9c\x9d");
   EXPECT_EQ(doc->Header().Font(Par(*doc, 0).Attr(0).Font).Charset, 128);
 }
 
@@ -77,7 +91,9 @@ TEST(RtfReaderText, BackslashBeforeALineEndIsAParagraphEnd) {
 TEST(RtfReaderText, UnknownWordsAndDestinations) {
   // An unknown word is ignored; an unknown \* destination is skipped with its groups.
   EXPECT_EQ(Text("{\\rtf1 a\\unknownword b{\\*\\unknown x{y}z}c{\\foo d}}"), "abcd");
-  EXPECT_EQ(Text("{\\rtf1 {\\*\\generator w}{\\pntext 1.}{\\listtext 2.}{\\*\\themedata 0a\\bin3 }}}}x}"), "x");
+  EXPECT_EQ(
+      Text("{\\rtf1 {\\*\\generator w}{\\pntext 1.}{\\listtext 2.}{\\*\\themedata 0a\\bin3 }}}}x}"),
+      "x");
 }
 
 TEST(RtfReaderCharacters, PropertiesSetTheAttribute) {
@@ -105,7 +121,8 @@ TEST(RtfReaderCharacters, PropertiesSetTheAttribute) {
 
 TEST(RtfReaderTables, FontAndColourTables) {
   auto doc = Read(
-      "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fcharset0 symbol;}{\\f2 Unused;}{\\f5\\fcharset0 Arial;}}"
+      "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fcharset0 symbol;}{\\f2 "
+      "Unused;}{\\f5\\fcharset0 Arial;}}"
       "{\\colortbl;\\red255\\green0\\blue0;\\red250\\green0\\blue0;\\red0\\green0\\blue0;}"
       "\\f1\\cf1 a\\f5\\cf2 b\\cf3 c\\cf0 d}");
   const TTextHeader& h = doc->Header();
@@ -124,9 +141,12 @@ TEST(RtfReaderTables, FontAndColourTables) {
 TEST(RtfReaderParagraphs, PropertiesAndTheirLimits) {
   auto doc = Read(
       "{\\rtf1\\paperw12240\\margl1000\\margr1000"
-      "\\pard\\li-300\\ri-50\\fi-200\\sb120\\sa60\\sl-480\\qc\\keep\\keepn\\tx720\\tqr\\tx10200 a\\par"
-      "\\pard\\sl360\\slmult1\\qj\\brdrt\\brdrs\\brdrcf1\\brdrbar\\brdrw20\\brsp40\\shading3000\\cbpat2\\cfpat8 b\\par"
-      "\\pard\\qr\\wpparid7\\wplevel3\\wpparhide\\wpparnowwrap\\wpparprot\\wpnoparlines\\wpmergestart c\\par "
+      "\\pard\\li-300\\ri-50\\fi-200\\sb120\\sa60\\sl-480\\qc\\keep\\keepn\\tx720\\tqr\\tx10200 "
+      "a\\par"
+      "\\pard\\sl360\\slmult1\\qj\\brdrt\\brdrs\\brdrcf1\\brdrbar\\brdrw20\\brsp40\\shading3000\\cb"
+      "pat2\\cfpat8 b\\par"
+      "\\pard\\qr\\wpparid7\\wplevel3\\wpparhide\\wpparnowwrap\\wpparprot\\wpnoparlines\\wpmergesta"
+      "rt c\\par "
       "d}");
   const TParagraph& a = Par(*doc, 0);
   EXPECT_EQ(a.IndentLeft, 0) << "negative left indent gives 0";
@@ -183,7 +203,8 @@ TEST(RtfReaderPage, PageValuesThatMakeNoSenseAreIgnored) {
   const Case cases[] = {
       {"\\paperw11906\\paperh16838\\margl0\\margr567", 11906, 0, 567},
       {"\\paperw0\\paperh-5", fresh.PageWidth(), fresh.LeftMargin(), fresh.RightMargin()},
-      {"\\paperw5000\\paperh8000\\margl3000\\margr3000", 5000, fresh.LeftMargin(), fresh.RightMargin()},
+      {"\\paperw5000\\paperh8000\\margl3000\\margr3000", 5000, fresh.LeftMargin(),
+       fresh.RightMargin()},
       {"\\paperw5000\\paperh8000\\margl-10", 5000, fresh.LeftMargin(), fresh.RightMargin()},
       {"\\paperw99999999999", fresh.PageWidth(), fresh.LeftMargin(), fresh.RightMargin()},
   };
@@ -207,7 +228,8 @@ TEST(RtfReaderPage, PageValuesThatMakeNoSenseAreIgnored) {
 TEST(RtfReaderTablesOfCells, RowsBecomeCellParagraphs) {
   auto doc = Read(
       "{\\rtf1\\paperw12000\\margl1000\\margr1000"
-      "\\trowd\\trleft0\\cellx2000\\cellx4000\\clvertalb\\clcbpat1\\clshdng5000\\clbrdrt\\brdrs\\cellx5000"
+      "\\trowd\\trleft0\\cellx2000\\cellx4000\\clvertalb\\clcbpat1\\clshdng5000\\clbrdrt\\brdrs\\ce"
+      "llx5000"
       "\\pard\\intbl A\\par two\\cell B\\cell C\\cell\\row"
       "\\pard\\intbl D\\cell E\\cell F\\cell\\row\\pard after\\par}");
   const TWPParagraphChain& body = doc->Body();
@@ -266,7 +288,8 @@ TEST(RtfReaderFields, FieldsBecomeLinksInsertPointsSymbolsAndFieldObjects) {
   ASSERT_GE(symbol, 0);
   EXPECT_EQ(doc->Header().Font(p.Attr(symbol).Font).Name, "Symbol");
   EXPECT_EQ(p.Attr(symbol).Size, 12);
-  EXPECT_EQ(text.find(U"\u00b7\u00b7"), std::u32string::npos) << "the symbol's result is not repeated";
+  EXPECT_EQ(text.find(U"\u00b7\u00b7"), std::u32string::npos)
+      << "the symbol's result is not repeated";
   std::vector<std::string> fields;
   for (int32_t i = 0; i < p.Length(); ++i)
     if (auto* f = dynamic_cast<TWPObjectField*>(ObjectAt(*doc, p, i)))
@@ -282,7 +305,8 @@ TEST(RtfReaderStructures, BookmarksFootnotesHeadersAndVariables) {
       "{\\rtf1{\\info{\\title T {\\b x}}{\\author A}{\\*\\company C}{\\*\\custom V}}"
       "{\\*\\userprops{\\propname Count}\\proptype3{\\staticval 42}}"
       "\\titlepg{\\header all\\par}{\\headerf first\\par}{\\footer foot\\par}"
-      "a{\\*\\bkmkstart mark}b{\\*\\bkmkend mark}c text{\\footnote\\pard {\\super\\chftn} Note \\{1\\}}d}");
+      "a{\\*\\bkmkstart mark}b{\\*\\bkmkend mark}c text{\\footnote\\pard {\\super\\chftn} Note "
+      "\\{1\\}}d}");
   const TParagraph& p = Par(*doc, 0);
   EXPECT_EQ(p.Char(1), kObjStart);
   EXPECT_EQ(p.Char(3), kObjEnd);
@@ -345,7 +369,8 @@ TEST(RtfReaderNumbering, ListTableAndOldNumbering) {
       "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}\\listid42}}"
       "{\\*\\listoverridetable{\\listoverride\\listid42\\ls3}}"
       "\\pard\\ls3 one\\par\\pard\\ls3\\ilvl1 two\\par"
-      "\\pard{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta .}}three\\par\\pard{\\*\\pn\\pnlvlblt{\\pntxtb o}}four}");
+      "\\pard{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta .}}three\\par\\pard{\\*\\pn\\pnlvlblt{\\pntxtb "
+      "o}}four}");
   auto text = [&](int i) { return ParagraphNumberText(Par(*doc, i), doc->NumberStyles); };
   EXPECT_EQ(text(0), "1.");
   const TWPRTFNumberingStyle* bullet = doc->NumberStyles.StyleForParagraph(Par(*doc, 1));
@@ -368,10 +393,11 @@ TEST(RtfReaderPictures, PicturesOfEveryKindBecomeObjects) {
   }
   const std::string wmf = "010009000003110000000000030000000000";
   auto doc = Read("{\\rtf1{\\pict\\pngblip\\picw2\\pich2\\picwgoal600\\pichgoal300 " + hex +
-                  "}{\\*\\shppict{\\pict\\pngblip\\picscalex50 " + hex + "}}{\\nonshppict{\\pict\\pngblip " +
-                  hex + "}}{\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 " + wmf +
-                  "}{\\pict\\emfblip 01020304}{\\pict\\pngblip\\bin" + std::to_string(png.size()) + " " +
-                  std::string(png.begin(), png.end()) + "}}");
+                  "}{\\*\\shppict{\\pict\\pngblip\\picscalex50 " + hex +
+                  "}}{\\nonshppict{\\pict\\pngblip " + hex +
+                  "}}{\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 " + wmf +
+                  "}{\\pict\\emfblip 01020304}{\\pict\\pngblip\\bin" + std::to_string(png.size()) +
+                  " " + std::string(png.begin(), png.end()) + "}}");
   const TParagraph& p = Par(*doc, 0);
   ASSERT_EQ(p.Length(), 5) << "the fallback of a shape picture is skipped";
   auto* first = dynamic_cast<TWPOImageObject*>(ObjectAt(*doc, p, 0));
@@ -384,7 +410,8 @@ TEST(RtfReaderPictures, PicturesOfEveryKindBecomeObjects) {
   ASSERT_TRUE(scaled);
   auto* meta = dynamic_cast<TWPOImageObject*>(ObjectAt(*doc, p, 2));
   ASSERT_TRUE(meta);
-  EXPECT_EQ(meta->Picture().Bytes().size(), 22 + wmf.size() / 2) << "22 zero bytes before a metafile";
+  EXPECT_EQ(meta->Picture().Bytes().size(), 22 + wmf.size() / 2)
+      << "22 zero bytes before a metafile";
   EXPECT_TRUE(meta->Picture().IsMetafile());
   EXPECT_EQ(meta->WidthTW(), 1440);
   auto* emf = ObjectAt(*doc, p, 3);
@@ -400,12 +427,12 @@ TEST(RtfReaderRobustness, DamagedInputKeepsItsTextAndSaysSo) {
     std::string text;
   };
   const Case cases[] = {
-      {"{\\rtf1 {\\b unclosed", "unclosed"},           // ends early
-      {"{\\rtf1 good \\'4x rest}", "good "},            // bad hex ends reading
-      {"{\\rtf1 a}}b}", "ab"},                          // surplus brace: the rest still belongs
-      {std::string("{\\rtf1 a\0b}", 11), "a"},         // NUL ends reading
-      {"{\\rtf1 pic{\\pict\\bin99999999 ab", "pic"},    // \bin beyond the end
-      {"{\\rtf1 x\\wprtf1 {raw", "x{raw"},             // raw code never ended
+      {"{\\rtf1 {\\b unclosed", "unclosed"},          // ends early
+      {"{\\rtf1 good \\'4x rest}", "good "},          // bad hex ends reading
+      {"{\\rtf1 a}}b}", "ab"},                        // surplus brace: the rest still belongs
+      {std::string("{\\rtf1 a\0b}", 11), "a"},        // NUL ends reading
+      {"{\\rtf1 pic{\\pict\\bin99999999 ab", "pic"},  // \bin beyond the end
+      {"{\\rtf1 x\\wprtf1 {raw", "x{raw"},            // raw code never ended
       {"", ""},
   };
   for (const Case& c : cases) {

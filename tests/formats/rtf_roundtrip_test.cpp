@@ -23,8 +23,8 @@ void ExpectStableWrite(TWPRTFTextIo& doc, const std::string& what) {
     size_t at = 0;
     while (at < w1.size() && at < w2.size() && w1[at] == w2[at]) ++at;
     const size_t from = at > 80 ? at - 80 : 0;
-    ADD_FAILURE() << what << ": the second write differs at byte " << at << "\nfirst:  "
-                  << w1.substr(from, 200) << "\nsecond: " << w2.substr(from, 200);
+    ADD_FAILURE() << what << ": the second write differs at byte " << at
+                  << "\nfirst:  " << w1.substr(from, 200) << "\nsecond: " << w2.substr(from, 200);
   }
 }
 
@@ -58,8 +58,7 @@ TEST(RtfRoundTrip, RandomDocumentsKeepTheirText) {
           char32_t c = par->Char(i);
           if (c >= 1 && c <= 3 && (a.Style & afsHidden)) continue;
           // In a symbol font a character of the private area F0xx is its byte.
-          if (c >= 0xF000 && c <= 0xF0FF)
-            c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));
+          if (c >= 0xF000 && c <= 0xF0FF) c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));
           out += c;
         }
         out += U'\n';

@@ -26,7 +26,9 @@ void SetText(TWPRTFText& doc, TParagraph* p, std::u32string_view text, const TAt
 
 TParagraph* AddPar(TWPRTFText& doc, std::u32string_view text, const TAttr& a = Plain()) {
   TParagraph* last = doc.Body().Last();
-  TParagraph* p = last->Empty() && doc.Body().Count() == 1 ? last : doc.Body().InsertAfter(last, doc.CreateParagraph());
+  TParagraph* p = last->Empty() && doc.Body().Count() == 1
+                      ? last
+                      : doc.Body().InsertAfter(last, doc.CreateParagraph());
   SetText(doc, p, text, a);
   return p;
 }
@@ -39,7 +41,8 @@ bool Balanced(const std::string& rtf) {
       if (rtf.compare(i, 4, "\\bin") == 0) {
         size_t k = i + 4;
         long n = 0;
-        while (k < rtf.size() && isdigit(static_cast<unsigned char>(rtf[k]))) n = n * 10 + (rtf[k++] - '0');
+        while (k < rtf.size() && isdigit(static_cast<unsigned char>(rtf[k])))
+          n = n * 10 + (rtf[k++] - '0');
         i = k + n;  // the blank after the count, then n bytes
         continue;
       }
@@ -160,7 +163,8 @@ TEST(RtfWriter, NamesAndValuesNeverBreakTheFile) {
     if (q.Attr(i).Has(afsIsFootnote))
       footnote = static_cast<TWPFootnoteItem*>(back.Footnotes.Find(q.Attr(i).Tag))->Text;
   }
-  if (auto link = HyperlinkAt(q, static_cast<int32_t>(q.Text().find(U"go")))) target = U32ToUtf8(link->Target);
+  if (auto link = HyperlinkAt(q, static_cast<int32_t>(q.Text().find(U"go"))))
+    target = U32ToUtf8(link->Target);
   EXPECT_EQ(mask, odd);
   EXPECT_EQ(target, odd);
   EXPECT_EQ(footnote, odd);
@@ -198,8 +202,9 @@ TEST(RtfWriter, HyperlinksAsFieldsOrAsDoubleUnderline) {
     InsertHyperlink(doc, p, p->Length(), U"here", U"http://example.org/?a=1");
     const std::string rtf = WriteRtf(doc);
     if (word) {
-      EXPECT_NE(rtf.find("{\\field{\\*\\fldinst{ HYPERLINK \"http://example.org/?a=1\"}}{\\fldrslt{"),
-                std::string::npos)
+      EXPECT_NE(
+          rtf.find("{\\field{\\*\\fldinst{ HYPERLINK \"http://example.org/?a=1\"}}{\\fldrslt{"),
+          std::string::npos)
           << rtf;
       EXPECT_EQ(Count(rtf, "http://example.org"), 1u) << "the target is not written again";
     } else {
@@ -290,7 +295,8 @@ TEST(RtfWriter, PicturesInTheOwnFormAndAsRtf) {
     const std::string rtf = WriteRtf(doc);
     EXPECT_EQ(rtf.find("{\\*\\nalvet") != std::string::npos, mode != wobOnlyRTF) << rtf;
     EXPECT_EQ(rtf.find("{\\pict\\pngblip") != std::string::npos, mode != wobOnlyStandard);
-    if (mode != wobOnlyStandard) EXPECT_NE(rtf.find("\\picwgoal720\\pichgoal480"), std::string::npos);
+    if (mode != wobOnlyStandard)
+      EXPECT_NE(rtf.find("\\picwgoal720\\pichgoal480"), std::string::npos);
     TWPRTFTextIo back;
     ASSERT_EQ(ReadRtf(back, rtf), wpioOK) << back.LastReadMessage;
     const TParagraph& q = *back.Body().First();
@@ -340,8 +346,9 @@ TEST(RtfWriter, OutlineNumberingAsAListTable) {
   const std::string rtf = WriteRtf(doc);
   EXPECT_NE(rtf.find("{\\*\\listtable{\\list\\listtemplateid19690212"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\listid1194737"), std::string::npos);
-  EXPECT_NE(rtf.find("{\\*\\listoverridetable{\\listoverride\\listid1194737\\listoverridecount0\\ls1}}"),
-            std::string::npos);
+  EXPECT_NE(
+      rtf.find("{\\*\\listoverridetable{\\listoverride\\listid1194737\\listoverridecount0\\ls1}}"),
+      std::string::npos);
   EXPECT_NE(rtf.find("{\\listtext\\f0 I.\\tab}\\ls1\\ilvl0"), std::string::npos);
   EXPECT_NE(rtf.find("{\\listtext\\f0 A.\\tab}\\ls1\\ilvl1"), std::string::npos);
   TWPRTFTextIo back;

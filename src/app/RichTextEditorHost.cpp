@@ -1,6 +1,8 @@
 // The editing control as a document window's editor.
 #include "app/RichTextEditorHost.h"
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <algorithm>
 
 #include "control/WPRich.h"
@@ -18,6 +20,18 @@ TRichTextEditorHost::TRichTextEditorHost(QWidget* parent) : editor_(new TWPRichT
   QObject::connect(editor_, &TWPCustomRtfEdit::ChangeModified, editor_, notify);
   QObject::connect(editor_, &TWPCustomRtfEdit::ChangeSelection, editor_, notify);
   QObject::connect(editor_, &TWPCustomRtfEdit::ChangeZooming, editor_, notify);
+  QObject::connect(editor_, &TWPCustomRtfEdit::CharacterAttrChange, editor_, notify);
+  editor_->OnGetPageGapText = [](int page) { return QString(" Body - Page %1").arg(page); };
+  // The visible text of a hyperlink opens when it is a web or mail address; nothing in a
+  // document makes the program run or open anything else.
+  QObject::connect(
+      editor_, &TWPCustomRtfEdit::HyperLinkEvent, editor_,
+      [](const QString& text, const QString&, int) {
+        const QUrl url(text.trimmed());
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto"))
+          QDesktopServices::openUrl(url);
+      });
 }
 
 TRichTextEditorHost::~TRichTextEditorHost() {

@@ -44,6 +44,22 @@ TEST(Shell, NewWindowsAreNumberedAndNeverReuseNumbers) {
   EXPECT_EQ(f.Frame->StatusPanels[1]->text(), "Page 1 of 1");
 }
 
+TEST(Shell, BarButtonsAndTheWindowListActivateTheirWindow) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  f.Frame->FileNew();
+  TfrmChild* first = f.Frame->Children()[0];
+  f.Frame->findChild<QAction*>("MDI1")->trigger();
+  EXPECT_EQ(f.Frame->ActiveChild(), first);
+  EXPECT_TRUE(f.Frame->findChild<QAction*>("MDI1")->isChecked());
+  EXPECT_FALSE(f.Frame->findChild<QAction*>("MDI2")->isChecked());
+  // A new name after Save as reaches the caption, the list entry and the button.
+  f.Dialogs.SaveNames = {f.Path("renamed.rtf")};
+  ASSERT_TRUE(f.Frame->SaveDocument(true));
+  EXPECT_EQ(f.Captions(), (std::vector<QString>{"renamed.rtf", "Noname2"}));
+  EXPECT_EQ(f.Frame->findChild<QAction*>("MDI1")->text(), "renamed.rtf");
+}
+
 TEST(Shell, ClosingTheLastWindowEmptiesTheStatusPanels) {
   TShellFixture f;
   f.Frame->FileNew();

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumaro {
@@ -16,6 +17,9 @@ inline constexpr const char* kMimeRtf = "text/rtf";
 inline constexpr const char* kMimeRtfApp = "application/rtf";
 inline constexpr const char* kMimeHtml = "text/html";
 inline constexpr const char* kMimeText = "text/plain;charset=utf-8";
+// Pictures offered when no text is: MIME type and the picture type name.
+inline constexpr std::pair<const char*, const char*> kMimePictures[] = {
+    {"image/png", "PNG"}, {"image/bmp", "BMP"}, {"image/jpeg", "JPG"}, {"image/gif", "GIF"}};
 
 class IWPClipboard {
  public:

@@ -16,6 +16,7 @@
 #include "model/WPNumbering.h"
 #include "model/WPTables.h"
 #include "platform/WPCodePage.h"
+#include "platform/WPPicture.h"
 #include "platform/WPStream.h"
 
 namespace lumaro {
@@ -959,7 +960,30 @@ bool TWPRTFTextInput::PasteFromClipboard() {
   if (auto rtf = clipboard_->Get(kMimeRtfApp)) return PasteData(*rtf, names.RTFReader);
   if (auto text = clipboard_->Get(kMimeText)) return PasteData(*text, names.ANSIReader);
   if (auto text = clipboard_->Get("text/plain")) return PasteData(*text, names.ANSIReader);
+  for (const auto& [mime, type] : kMimePictures)
+    if (auto bytes = clipboard_->Get(mime)) return PastePicture(*bytes, type);
   return false;
+}
+
+bool TWPRTFTextInput::PastePicture(std::string_view bytes, const std::string& type) {
+  if (ReadOnly || !Cursor.Par) return false;
+  LastError.clear();
+  auto image = std::make_shared<TWPOImage>();
+  const TWPByteSpan span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  std::string error;
+  // Bitmaps are checked by their header (size limits, a known format).
+  if (SniffPictureFormat(span) == TWPPictureFormat::Unknown && type != "WMF" && type != "EMF") {
+    error = "The pasted picture could not be read.";
+  } else if (auto info = ReadPictureInfo(span); !info.Ok() && type != "WMF" && type != "EMF") {
+    error = info.Error();
+  }
+  if (!error.empty() || !image->LoadData(type, span, &error)) {
+    LastError = error.empty() ? "The pasted picture could not be read." : error;
+    if (OnError) OnError(LastError);
+    return false;
+  }
+  const int32_t w = image->DefaultWidth(), h = image->DefaultHeight();
+  return InsertObject(image, w > 0 ? w : 1001, h > 0 ? h : 721) != 0 && LastError.empty();
 }
 
 bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& readerClass) {

@@ -138,6 +138,9 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   bool PasteFromClipboard();
   // Inserts the content of `data` read with reader class `readerClass` at the caret.
   bool PasteData(std::string_view data, const std::string& readerClass);
+  // Inserts a picture ("PNG", "BMP", "JPG", "GIF", "WMF", "EMF") at its natural
+  // size, scaled into the text area. False (with LastError) when it cannot be read.
+  bool PastePicture(std::string_view bytes, const std::string& type);
 
   // ---- undo
   bool CanUndo();

@@ -130,3 +130,38 @@ TEST(Clipboard, FailedPasteIsTakenBack) {
 
 }  // namespace
 }  // namespace lumaro::test
+
+#include "model/WPEmObj.h"
+#include "platform/WPPicturePng.h"
+
+namespace lumaro::test {
+namespace {
+
+TEST(Clipboard, PicturesArePastedScaledIntoTheTextArea) {
+  EditDoc d({U"ab"});  // text area 1000 twips wide
+  TWPMemoryClipboard clip;
+  d.doc->SetClipboard(&clip);
+  TWPImage image;
+  image.width = 200;
+  image.height = 100;
+  image.dpiX = image.dpiY = 96;
+  image.pixels.assign(200 * 100, 0xFF336699u);
+  auto png = EncodePng(image);
+  ASSERT_TRUE(png.Ok());
+  clip.SetBlocks({{"image/png", std::string(png.Value().begin(), png.Value().end())}});
+  d.At(0, 1);
+  ASSERT_TRUE(d.doc->PasteFromClipboard()) << d.doc->LastError;
+  ASSERT_TRUE(d.P(0)->Attr(1).Has(afsIsObject));
+  const TTextObj* ref = d.doc->ObjectRefs.Ref(d.P(0)->Attr(1).Tag);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->WidthTW, 1000);  // 3000 twips at 96 dpi, scaled down
+  EXPECT_EQ(ref->HeightTW, 500);
+  // Bytes that are no picture are refused.
+  clip.SetBlocks({{"image/png", "not a png"}});
+  EXPECT_FALSE(d.doc->PasteFromClipboard());
+  EXPECT_FALSE(d.doc->LastError.empty());
+  EXPECT_EQ(d.P(0)->Length(), 3);
+}
+
+}  // namespace
+}  // namespace lumaro::test

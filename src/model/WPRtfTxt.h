@@ -18,6 +18,7 @@
 #include "model/WPParChain.h"
 #include "model/WPParagraph.h"
 #include "model/WPProgress.h"
+#include "model/WPStyleLink.h"
 #include "model/WPTextHeader.h"
 #include "model/WPTextObj.h"
 
@@ -173,6 +174,17 @@ class TWPRTFText {
   TWPRTFNumberingStyleCollection NumberStyles{this};
   // Names (lower case) of the paragraph styles in use; StyleNr is 1-based.
   std::vector<std::string> StyleNames;
+  // The paragraph style collection shared by the editors (owned by the frame).
+  TWPStyleLink StyleLink{this};
+  // 1-based position of the lower-cased name in StyleNames, appended when
+  // missing; 0 for an empty name.
+  int32_t StyleNumber(std::string_view name);
+  // The name at 1-based position nr; empty outside the list.
+  std::string StyleNameOf(int32_t nr) const;
+  // Marks (afsParStyle... bits) every character of `par` whose bold, italic,
+  // underline, font, size, colour or background differs from `tmpl` for a key
+  // in `charMask` (1 bold ... 64 background). Existing marks stay.
+  void MarkStyleDifferences(const TAttr& tmpl, uint8_t charMask, TParagraph* par);
 
   TCharacterAttr InsertPointAttr{afsIsInsertpoint};
   TCharacterAttr HiddenTextAttr{afsHidden};

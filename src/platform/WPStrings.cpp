@@ -58,6 +58,11 @@ constexpr TWPVCLString kDefaults[] = {
     {"meLoadIncomplete", "The file could only be read in part"},
     {"meSameFile", "The output file is the input file"},
     {"meNoEngine", "No text engine is bound to the reader"},
+    {"meStyleSyntax", "Stylesyntax: Name=Value"},
+    {"meStyleNoDestination", "Destination richtext unknown"},
+    {"meStyleMissingUpdateStart", "Missing \"_InternUpdateStart()\""},
+    {"meStyleNameTaken", "A paragraph style named \"%s\" already exists"},
+    {"meStyleSheetTooLarge", "The style sheet is too large to be read"},
     {"meNumberingGroupLevel", "Group>0, LevelInGroup in [1..9] !"},
 };
 

@@ -139,6 +139,7 @@ void TWPRTFReader::BeginDestination(uint16_t dest, int32_t param) {
       if (!BeginFootnote()) return;
       break;
     case rdField:
+      if (s.DestOwner && s.Dest == rdField) return;  // one field per group
       fields_.push_back(TField{});
       fields_.back().Depth = stack_.Depth();
       break;
@@ -534,18 +535,23 @@ void TWPRTFReader::StyleEntryEnd() {
 
 void TWPRTFReader::TranslateStyles() {
   const TLoadOptions opts = Engine->Header().LoadOptions;
-  // Names join the document's list in the order of the style sheet.
+  // Names join the document's list (lower-cased) in the order of the style sheet.
+  std::unordered_map<std::string, int32_t> names;
+  for (size_t i = 0; i < Engine->StyleNames.size(); ++i)
+    names.try_emplace(Engine->StyleNames[i], static_cast<int32_t>(i + 1));
   std::unordered_map<int32_t, int32_t> toNr;
   for (const auto& [key, def] : styles_.Entries()) {
     if (def.Kind != TWPRtfStyleKind::kParagraph) continue;
+    std::string lower = def.Name;
+    for (char& ch : lower)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     int32_t nr = 0;
-    if (!(opts & loDontAddReadParagraphStyleNames)) {
-      nr = Engine->StyleNumber(def.Name);
-    } else {
-      std::string lower = def.Name;
-      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      for (size_t i = 0; i < Engine->StyleNames.size(); ++i)
-        if (Engine->StyleNames[i] == lower) nr = static_cast<int32_t>(i + 1);
+    if (auto it = names.find(lower); it != names.end()) {
+      nr = it->second;
+    } else if (!(opts & loDontAddReadParagraphStyleNames)) {
+      Engine->StyleNames.push_back(lower);
+      nr = static_cast<int32_t>(Engine->StyleNames.size());
+      names.emplace(lower, nr);
     }
     toNr[def.Number] = nr;
   }
@@ -752,16 +758,7 @@ void TWPRTFReader::EvaluateField(TField& f) {
   switch (f.Inst.Kind) {
     case TWPRtfFieldKind::kMergeField:
     case TWPRtfFieldKind::kRef: {
-      const std::string name = Utf8(f.Inst.Argument);
-      for (int32_t i = 0; i < Engine->Insertpoints.Count() && !f.InsertPoint; ++i) {
-        auto* ip = static_cast<TWPInsertpointItem*>(Engine->Insertpoints.Item(i));
-        if (ip->Name == name) f.InsertPoint = ip->Id;
-      }
-      if (!f.InsertPoint) {
-        auto* ip = static_cast<TWPInsertpointItem*>(Engine->Insertpoints.Add());
-        ip->Name = name;
-        f.InsertPoint = ip->Id;
-      }
+      f.InsertPoint = InsertPointNamed(Utf8(f.Inst.Argument));
       break;
     }
     case TWPRtfFieldKind::kSymbol: {
@@ -878,10 +875,19 @@ void TWPRTFReader::EndBookmark(bool start) {
   destText_.clear();
   if (name.empty() || !target_.Par) return;
   TWPObjReferenceList& refs = Engine->ObjectRefs;
-  const int32_t before = refs.Count();
-  const int32_t id = refs.AddCode(name, wpcsBookmark);
-  // A new reference counts its first holder already.
-  if (refs.Count() == before) refs.AddRef(id);
+  int32_t id = 0;
+  if (auto it = bookmarks_.find(name); it != bookmarks_.end() && refs.Ref(it->second)) {
+    id = it->second;
+    refs.AddRef(id);
+  } else {
+    // A new reference counts its first holder already.
+    auto* ref = static_cast<TTextObj*>(refs.Add());
+    ref->ObjType = wpotNamedCode;
+    ref->SubType = wpcsBookmark;
+    ref->CodeName = name;
+    id = ref->Id;
+    bookmarks_[name] = id;
+  }
   TAttr a = St().Attr;
   a.Style = (a.Style & ~(afsIsInsertpoint | afsIsFootnote | afsBookmark | afsHyperLink |
                          afsAutomatic | afsHidden)) |
@@ -999,17 +1005,26 @@ void TWPRTFReader::EndPicture(bool nalvet) {
       return;
     }
     std::shared_ptr<TWPObject> obj(std::move(r.Object));
-    // An object the document holds already (same name, same stored form) is
-    // shared, not copied.
-    if (!obj->ObjName.empty())
-      if (TTextObj* existing = Engine->ObjectRefs.FindByName(obj->ObjName);
-          existing && existing->Obj && SaveStoredObject(*existing->Obj) == SaveStoredObject(*obj))
-        obj = existing->Obj;
+    // An object read before (same name, same stored form) is shared, not copied.
+    if (!obj->ObjName.empty()) {
+      auto& same = namedObjects_[obj->ObjName];
+      const TWPBytes form = SaveStoredObject(*obj);
+      for (int32_t id : same)
+        if (TTextObj* existing = Engine->ObjectRefs.Ref(id);
+            existing && existing->Obj && SaveStoredObject(*existing->Obj) == form) {
+          obj = existing->Obj;
+          break;
+        }
+    }
     if (place_.TagGiven) obj->ObjTag = place_.Tag;
     if (auto* img = dynamic_cast<TWPOImageObject*>(obj.get());
         img && !img->StreamName.empty() && img->Picture().Empty())
       img->LoadLinkedPicture(BasePath, nullptr);
     TTextObj* ref = PlaceObject(obj);
+    if (ref && !obj->ObjName.empty()) {
+      auto& same = namedObjects_[obj->ObjName];
+      if (same.size() < 8) same.push_back(ref->Id);
+    }
     if (ref) {
       ref->ObjType = place_.ObjType;
       ref->RelX = place_.RelX;

@@ -23,10 +23,15 @@ void TWPRtfListTable::AddOverride(int64_t nr, int64_t listId) {
   overrides_[nr] = listId;
 }
 
+void TWPRtfListTable::SetListId(int64_t id) {
+  if (lists_.empty()) return;
+  lists_.back().ListId = id;
+  listIndex_.try_emplace(id, lists_.size() - 1);
+}
+
 TWPRtfList* TWPRtfListTable::FindList(int64_t listId) {
-  for (TWPRtfList& l : lists_)
-    if (l.ListId == listId) return &l;
-  return nullptr;
+  auto it = listIndex_.find(listId);
+  return it == listIndex_.end() ? nullptr : &lists_[it->second];
 }
 
 void TWPRtfListTable::SplitLevelText(const std::u32string& text, int32_t level, std::string& textB,
@@ -90,7 +95,12 @@ int32_t TWPRtfListTable::StyleForList(TWPRTFText& doc, int32_t override, int32_t
   }
   level = std::clamp(level, 0, 8);
   numberLevel = level + 1;
-  return styles.GetLevelStyle(list->Group, level + 1)->Number;
+  const int64_t key = int64_t{list->Group} * 16 + level;
+  if (auto it = levelStyles_.find(key); it != levelStyles_.end() && styles.Find(it->second))
+    return it->second;
+  const int32_t number = styles.GetLevelStyle(list->Group, level + 1)->Number;
+  levelStyles_[key] = number;
+  return number;
 }
 
 void TWPRtfListTable::SetLevelStyle(TWPRTFNumberingStyle& style, const TWPRtfNumberDef& def,
@@ -117,6 +127,17 @@ int32_t TWPRtfListTable::StyleForPn(TWPRTFText& doc, const TWPRtfNumberDef& def,
   if (def.Id > 0)
     if (auto it = pnStyles_.find(def.Id); it != pnStyles_.end() && styles.Find(it->second))
       return it->second;
+  // Definitions without the writer's number: equal values are one style.
+  std::string key;
+  if (def.Id <= 0) {
+    key = std::to_string(def.Kind) + '|' + def.TextB + '|' + def.TextA + '|' + def.Font + '|' +
+          std::to_string(size) + '|' + std::to_string(indent) + '|' + (def.UsePrev ? "1" : "0");
+    if (auto it = pnDefinitions_.find(key); it != pnDefinitions_.end() && styles.Find(it->second))
+      return it->second;
+    if (pnDefinitions_.size() >= kMaxPnDefinitions) return 0;
+  } else if (pnStyles_.size() >= kMaxPnDefinitions) {
+    return 0;
+  }
   auto taken = [&](int32_t number) {
     for (const auto& [id, nr] : pnStyles_)
       if (nr == number && id != def.Id) return true;
@@ -127,12 +148,18 @@ int32_t TWPRtfListTable::StyleForPn(TWPRTFText& doc, const TWPRtfNumberDef& def,
     if (s->Group == 0 && s->Style == def.Kind && s->TextB == def.TextB && s->TextA == def.TextA &&
         EqualNoCase(s->Font, def.Font) && s->Size == size && s->Indent == indent &&
         s->UsePrev == def.UsePrev && !(def.Id > 0 && taken(s->Number))) {
-      if (def.Id > 0) pnStyles_[def.Id] = s->Number;
+      if (def.Id > 0)
+        pnStyles_[def.Id] = s->Number;
+      else
+        pnDefinitions_[key] = s->Number;
       return s->Number;
     }
   }
   TWPRTFNumberingStyle* s = styles.Add();
-  if (def.Id > 0) pnStyles_[def.Id] = s->Number;
+  if (def.Id > 0)
+    pnStyles_[def.Id] = s->Number;
+  else
+    pnDefinitions_[key] = s->Number;
   s->Style = def.Kind;
   s->TextB = def.TextB;
   s->TextA = def.TextA;

@@ -41,12 +41,18 @@ class TWPRtfListTable {
   // List identities of the writer of this program: 1194736 + outline group.
   static constexpr int64_t kOwnListIdBase = 1194736;
   static constexpr int32_t kMaxOverrides = 2000;
+  // Lists that become outline groups, and distinct old-style definitions, in one
+  // read; beyond these the numbering is not taken.
+  static constexpr int32_t kMaxGroups = 1000;
+  static constexpr size_t kMaxPnDefinitions = 1000;
 
   // ---- collecting
   TWPRtfList& BeginList() {
     lists_.emplace_back();
     return lists_.back();
   }
+  // \listid of the list being defined.
+  void SetListId(int64_t id);
   TWPRtfList* CurrentList() { return lists_.empty() ? nullptr : &lists_.back(); }
   // \listoverride: override number `nr` uses list `listId`.
   void AddOverride(int64_t nr, int64_t listId);
@@ -76,6 +82,11 @@ class TWPRtfListTable {
   std::vector<TWPRtfList> lists_;
   std::unordered_map<int64_t, int64_t> overrides_;
   std::unordered_map<int32_t, int32_t> pnStyles_;  // \wpsnr -> style Number
+  std::unordered_map<int64_t, size_t> listIndex_;   // \listid -> lists_ index
+  std::unordered_map<int64_t, int32_t> levelStyles_;  // group * 16 + level -> style Number
+  std::unordered_map<std::string, int32_t> pnDefinitions_;  // values -> style Number
+  int32_t highestGroup_ = -1;
+  int32_t groupsMade_ = 0;
 };
 
 }  // namespace lumaro

@@ -95,7 +95,7 @@ void TWPRTFReader::Run() {
           // More groups closed than opened: read on while the rest of the file
           // still belongs to the document.
           Incomplete("the braces of the file do not match");
-          if (tok_->RestAfterDocument() >= 0) return;
+          if (!RestBelongsToDocument()) return;
           break;
         }
         CloseGroup();
@@ -116,10 +116,7 @@ void TWPRTFReader::Run() {
     if (started && stack_.Depth() == 0 && t.kind == TWPRtfToken::kGroupClose) {
       // The outermost group closed. A rest that closes more groups than it opens
       // means the braces do not match: the text there still belongs to the document.
-      if (tok_->RestAfterDocument() == -1) {
-        Incomplete("the braces of the file do not match");
-        continue;
-      }
+      if (RestBelongsToDocument()) continue;
       return;
     }
     if (tok_->Position() >= nextProgress) {
@@ -284,12 +281,17 @@ void TWPRTFReader::SkipGroup() {
     }
   }
   CloseGroup();
-  if (stack_.Depth() == 0) {
-    if (tok_->RestAfterDocument() == -1)
-      Incomplete("the braces of the file do not match");
-    else
-      stopped_ = true;
-  }
+  if (stack_.Depth() == 0 && !RestBelongsToDocument()) stopped_ = true;
+}
+
+bool TWPRTFReader::RestBelongsToDocument() {
+  // Each look scans the rest of the input: after a few, a file whose braces are
+  // this broken is read to its end.
+  if (restScans_ >= kMaxRestScans) return true;
+  ++restScans_;
+  if (tok_->RestAfterDocument() != -1) return false;
+  Incomplete("the braces of the file do not match");
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -562,6 +564,20 @@ TTextObj* TWPRTFReader::PlaceObject(std::shared_ptr<TWPObject> object) {
   StoreObjectChar(kObjSingle, a);
   if (!fields_.empty()) fields_.back().ObjectMade = true;
   return ref;
+}
+
+int32_t TWPRTFReader::InsertPointNamed(const std::string& name) {
+  if (insertPoints_.empty())
+    for (int32_t i = 0; i < Engine->Insertpoints.Count(); ++i) {
+      auto* ip = static_cast<TWPInsertpointItem*>(Engine->Insertpoints.Item(i));
+      insertPoints_.try_emplace(ip->Name, ip->Id);
+    }
+  auto it = insertPoints_.find(name);
+  if (it != insertPoints_.end() && Engine->Insertpoints.Find(it->second)) return it->second;
+  auto* ip = static_cast<TWPInsertpointItem*>(Engine->Insertpoints.Add());
+  ip->Name = name;
+  insertPoints_[name] = ip->Id;
+  return ip->Id;
 }
 
 // ---------------------------------------------------------------------------
@@ -850,17 +866,7 @@ void TWPRTFReader::ApplyCharProperty(uint16_t prop, int64_t param, bool hasParam
       break;
     case rpInsertPoint:
       if (hasParam) {
-        const std::string name = "TAG" + std::to_string(param);
-        int32_t id = 0;
-        for (int32_t i = 0; i < Engine->Insertpoints.Count(); ++i) {
-          auto* ip = static_cast<TWPInsertpointItem*>(Engine->Insertpoints.Item(i));
-          if (ip->Name == name) id = ip->Id;
-        }
-        if (!id) {
-          auto* ip = static_cast<TWPInsertpointItem*>(Engine->Insertpoints.Add());
-          ip->Name = name;
-          id = ip->Id;
-        }
+        const int32_t id = InsertPointNamed("TAG" + std::to_string(param));
         TAttr m = a;
         m.Style = (m.Style | afsIsInsertpoint) & ~afsAutomatic;
         m.Tag = id;
@@ -1386,7 +1392,7 @@ void TWPRTFReader::ApplyNumberingProperty(uint16_t prop, int64_t param, bool has
       return;
     case rpListId:
       if (d == rdList) {
-        if (TWPRtfList* l = lists_.CurrentList()) l->ListId = param;
+        lists_.SetListId(param);
       } else if (d == rdListOverride) {
         overrideListId_ = param;
       }

@@ -93,6 +93,11 @@ class TWPRTFReader : public TWPTextReader {
   void CloseGroup();
   // Consumes the rest of the current group without interpreting it.
   void SkipGroup();
+  // Whether the input after a closed outermost group still belongs to the
+  // document (more groups closed than opened).
+  bool RestBelongsToDocument();
+  static constexpr int kMaxRestScans = 16;
+  int restScans_ = 0;
   // \ucN fallback counting: true when this token is a skipped fallback.
   bool SwallowFallback();
   TWPRtfGroupState& St() { return stack_.Top(); }
@@ -164,6 +169,8 @@ class TWPRTFReader : public TWPTextReader {
   int32_t EnsureTable();
   int32_t TextWidth() const;
   void ResolveListNumbering();
+  // The insert point of that name, made when missing.
+  int32_t InsertPointNamed(const std::string& name);
 
   // ---- after reading
   void FinishRead();
@@ -238,6 +245,9 @@ class TWPRTFReader : public TWPTextReader {
   int32_t cellFrame_ = 0;
 
   // structured groups
+  std::unordered_map<std::string, int32_t> insertPoints_;  // name -> id
+  std::unordered_map<std::string, int32_t> bookmarks_;     // name -> reference id
+  std::unordered_map<std::string, std::vector<int32_t>> namedObjects_;  // name -> reference ids
   std::vector<TField> fields_;
   std::u32string destText_;  // text of the destination being collected
   std::string infoName_;     // variable name of an information text

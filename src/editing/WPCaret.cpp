@@ -79,6 +79,31 @@ TWPPosition TWPCaretMover::WordRight(TWPPosition p) const {
   return {p.Par, i};
 }
 
+TWPPosition TWPCaretMover::Field(TWPPosition p, bool forward) const {
+  // A field starts where a run of insert-point characters with one reference begins.
+  auto starts = [](const TParagraph* par, int32_t i) {
+    const TAttr& a = par->Attr(i);
+    if (!a.Has(afsIsInsertpoint)) return false;
+    return i == 0 || !par->Attr(i - 1).Has(afsIsInsertpoint) || par->Attr(i - 1).Tag != a.Tag;
+  };
+  TParagraph* par = p.Par;
+  int32_t i = forward ? p.Offset + 1 : p.Offset - 1;
+  while (par) {
+    if (forward) {
+      for (; i < par->Length(); ++i)
+        if (starts(par, i)) return {par, i};
+      par = NextVisible(par);
+      i = 0;
+    } else {
+      for (i = std::min(i, par->Length() - 1); i >= 0; --i)
+        if (starts(par, i)) return {par, i};
+      par = PrevVisible(par);
+      i = par ? par->Length() - 1 : 0;
+    }
+  }
+  return p;
+}
+
 int32_t TWPCaretMover::LineLastOffset(const TParagraph* par, int32_t line) {
   if (par->LineCount() == 0) return par->Length();
   const TLine& l = par->Line(line);
@@ -202,6 +227,10 @@ bool TWPCaretMover::Step(TWPMove move) {
       n = {last, last ? last->Length() : 0};
       break;
     }
+    case TWPMove::PrevField:
+    case TWPMove::NextField:
+      n = Field(c, move == TWPMove::NextField);
+      break;
     case TWPMove::SelectionStart:
     case TWPMove::SelectionEnd: {
       TWPPosition a, b;

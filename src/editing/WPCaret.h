@@ -24,6 +24,8 @@ class TWPCaretMover {
   TWPPosition CharRight(TWPPosition p) const;
   TWPPosition WordLeft(TWPPosition p) const;
   TWPPosition WordRight(TWPPosition p) const;
+  // The start of the next (previous) insert-point field; `p` when there is none.
+  TWPPosition Field(TWPPosition p, bool forward) const;
   // The last caret offset in line `line` of `par`: before a final line-feed,
   // and before the last character of a line the paragraph continues after.
   static int32_t LineLastOffset(const TParagraph* par, int32_t line);

@@ -68,6 +68,8 @@ enum class TWPMove : uint8_t {
   PageDown,
   SelectionStart,
   SelectionEnd,
+  PrevField,  // start of the previous / next insert-point field
+  NextField,
 };
 
 // A word delimiter by the word-character table: codes up to 64 except digits.

@@ -134,6 +134,26 @@ TEST(Caret, HitTestPlacesTheCaret) {
   EXPECT_EQ(r.Bottom, 600);
 }
 
+TEST(Caret, FieldSteps) {
+  EditDoc d({U"a <<x>> b", U"c <<y>><<z>>"});
+  TAttr f = EditDoc::Attr(afsIsInsertpoint);
+  auto mark = [&](int par, int from, int to, int tag) {
+    f.Tag = tag;
+    for (int i = from; i < to; ++i) d.P(par)->SetAttr(i, f);
+  };
+  mark(0, 2, 7, 1);
+  mark(1, 2, 7, 2);
+  mark(1, 7, 12, 3);
+  for (const P expected : {P(0, 2), P(1, 2), P(1, 7), P(1, 7)}) {
+    d.doc->Move(TWPMove::NextField);
+    EXPECT_EQ(d.Pos(), expected);
+  }
+  for (const P expected : {P(1, 2), P(0, 2), P(0, 2)}) {
+    d.doc->Move(TWPMove::PrevField);
+    EXPECT_EQ(d.Pos(), expected);
+  }
+}
+
 TEST(Caret, WritingAttributeFollowsTheCaret) {
   EditDoc d({U"ab"});
   d.P(0)->SetAttr(1, EditDoc::Attr(afsBold));

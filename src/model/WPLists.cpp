@@ -41,7 +41,9 @@ TWPListItem* TWPCustomList::Find(int32_t id) const {
 }
 
 int32_t TWPCustomList::IndexOf(const TWPListItem* item) const {
-  for (size_t i = 0; i < items_.size(); ++i)
+  // From the end: the item asked for is most often the one just added, so that
+  // adding many items (a reader placing objects) stays linear.
+  for (size_t i = items_.size(); i-- > 0;)
     if (items_[i].get() == item) return static_cast<int32_t>(i);
   return -1;
 }

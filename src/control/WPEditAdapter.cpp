@@ -46,6 +46,25 @@ TWPCaretBox TWPEditAdapter::CaretBoxAt(int32_t x, int64_t y) {
   return box;
 }
 
+bool TWPEditAdapter::HyperlinkAt(int32_t x, int64_t y, std::u32string* text, int32_t* line) {
+  const TWPCaretPos p = TWPHitTester(e_).Hit(x - TextLeft(), y);
+  if (!p.Par) return false;
+  // The hit is a caret place: the character under the point stands after it,
+  // or before it when the point lies on that character's right half.
+  int32_t at = -1;
+  if (p.Offset < p.Par->Length() && p.Par->Attr(p.Offset).Has(afsHyperLink)) at = p.Offset;
+  else if (p.Offset > 0 && p.Par->Attr(p.Offset - 1).Has(afsHyperLink)) at = p.Offset - 1;
+  if (at < 0) return false;
+  if (text) {
+    int32_t a = at, b = at;
+    while (a > 0 && p.Par->Attr(a - 1).Has(afsHyperLink)) --a;
+    while (b < p.Par->Length() && p.Par->Attr(b).Has(afsHyperLink)) ++b;
+    *text = std::u32string(p.Par->Text(a, b - a));
+  }
+  if (line) *line = p.Line;
+  return true;
+}
+
 bool TWPEditAdapter::InSelection(int32_t x, int64_t y) {
   TWPPosition a, b;
   if (!e_.SelectionBounds(a, b)) return false;

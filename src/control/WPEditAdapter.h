@@ -45,6 +45,9 @@ class TWPEditAdapter {
   // Whether the view point lies inside the selection.
   bool InSelection(int32_t x, int64_t y);
   std::u32string SelectedText() const { return e_.SelectedText(); }
+  // Whether a hyperlink character lies under the view point; its run of
+  // hyperlink characters and line number come back when asked for.
+  bool HyperlinkAt(int32_t x, int64_t y, std::u32string* text, int32_t* line);
   int64_t CaretPosition() const { return e_.CaretAbsPos(); }
   TWPRepaint SetCaretPosition(int64_t pos) { return e_.SetCaretPosition(pos); }
   TWPCaretBox CaretRect();

@@ -70,6 +70,9 @@ TWPCustomRtfEdit::TWPCustomRtfEdit(QWidget* parent)
   };
   engine_->UndoLink().OnUndoChange = [this](TWPUndoStack&) { emit UndoChange(); };
   engine_->SetClipboard(&clipboard_);
+  // Asking the system clipboard can mean a round trip to another program: ask
+  // once per clipboard change, not per key.
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { clipboardKnown_ = false; });
   engine_->OnChange = [this] { edited_ = true; };
   engine_->OnError = [this](const std::string& message) { Report(message); };
   engine_->PasteHTMLWhenAvailable = true;
@@ -564,7 +567,15 @@ void TWPCustomRtfEdit::Changed(const TWPRepaint& r) {
   Repaint(edited ? r : TWPRepaint{r.Code, r.Top, r.Bottom});
   RestartBlink();
   engine_->Attributes().Refresh();
-  emit EditStateEvent(HasSelection(), clipboard_.HasContent());
+  emit EditStateEvent(HasSelection(), ClipboardHasContent());
+}
+
+bool TWPCustomRtfEdit::ClipboardHasContent() {
+  if (!clipboardKnown_) {
+    clipboardHasContent_ = clipboard_.HasContent();
+    clipboardKnown_ = true;
+  }
+  return clipboardHasContent_;
 }
 
 void TWPCustomRtfEdit::SelectionChanged() {
@@ -573,7 +584,7 @@ void TWPCustomRtfEdit::SelectionChanged() {
   RestartBlink();
   engine_->Attributes().Refresh();
   emit ChangeSelection();
-  emit EditStateEvent(HasSelection(), clipboard_.HasContent());
+  emit EditStateEvent(HasSelection(), ClipboardHasContent());
 }
 
 void TWPCustomRtfEdit::RestartBlink() {
@@ -968,6 +979,12 @@ void TWPCustomRtfEdit::mousePressEvent(QMouseEvent* ev) {
     return;
   }
   if (ev->button() != Qt::LeftButton) return;
+  std::u32string link;
+  int32_t line = 0;
+  if (OneClickHyperlink && !shift && edit_->HyperlinkAt(x, y, &link, &line)) {
+    emit HyperLinkEvent(QString::fromStdU32String(link), QString(), line);
+    return;
+  }
   // A third click soon after a double click selects the paragraph.
   if (lastDoubleClick_.isValid() && lastDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
       (pos.toPoint() - pressPos_).manhattanLength() < kDragStartDistance) {
@@ -1013,6 +1030,7 @@ void TWPCustomRtfEdit::mouseMoveEvent(QMouseEvent* ev) {
   Qt::CursorShape shape = Qt::IBeamCursor;
   if (x < edit_->TextLeft()) shape = Qt::ArrowCursor;
   else if (DragAndDropSupport && !readOnly_ && edit_->InSelection(x, y)) shape = Qt::ArrowCursor;
+  else if (edit_->HyperlinkAt(x, y, nullptr, nullptr)) shape = Qt::PointingHandCursor;
   if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
 }
 
@@ -1037,14 +1055,10 @@ void TWPCustomRtfEdit::mouseDoubleClickEvent(QMouseEvent* ev) {
   lastDoubleClick_.start();
   pressPos_ = pos.toPoint();
   // A hyperlink answers a double click with the hyperlink event.
-  edit_->PlaceCaretAt(x, y, false);
-  const TWPPosition c = engine_->Cursor;
-  if (c.Par && c.Offset < c.Par->Length() && c.Par->Attr(c.Offset).Has(afsHyperLink)) {
-    int32_t a = c.Offset, b = c.Offset;
-    while (a > 0 && c.Par->Attr(a - 1).Has(afsHyperLink)) --a;
-    while (b < c.Par->Length() && c.Par->Attr(b).Has(afsHyperLink)) ++b;
-    const QString text = QString::fromStdU32String(std::u32string(c.Par->Text(a, b - a)));
-    emit HyperLinkEvent(text, QString(), c.Par->LineOfOffset(c.Offset));
+  std::u32string link;
+  int32_t line = 0;
+  if (edit_->HyperlinkAt(x, y, &link, &line)) {
+    emit HyperLinkEvent(QString::fromStdU32String(link), QString(), line);
     return;
   }
   if (NoBlockMarking) return;

@@ -238,6 +238,7 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   // engine reported a change, sets the modified flag and fires Change.
   void Changed(const TWPRepaint& r);
   void SelectionChanged();
+  bool ClipboardHasContent();
   void Repaint(const TWPRepaint& r);
   void UpdateGeometry();
   void UpdateScrollBars();
@@ -251,6 +252,8 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   std::unique_ptr<TWPRTFTextInput> engine_;
   QtClipboard clipboard_;
   bool edited_ = false;  // set by the engine's change notification
+  bool clipboardKnown_ = false;
+  bool clipboardHasContent_ = false;
   std::unique_ptr<TWPEditAdapter> edit_;
   int zoom_ = 100;
   TWPAutoZoom autoZoom_ = wpAutoZoomOff;

@@ -182,6 +182,24 @@ TEST_F(RichTextTest, MouseClickDragDoubleAndTripleClick) {
   EXPECT_EQ(ed->SelectedText(), U"alpha beta gamma");
 }
 
+TEST_F(RichTextTest, HyperlinksAnswerDoubleOrSingleClicks) {
+  ed->InputString(U"see home page");
+  ed->SelectRange(4, 4);
+  ed->Engine().ToggleStyle(afsHyperLink);
+  ed->SetCaretPosition(5);
+  const QPoint link = CaretPoint() + QPoint(2, 0);
+  QSignalSpy links(ed.get(), &TWPCustomRtfEdit::HyperLinkEvent);
+  QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, link);
+  EXPECT_EQ(links.count(), 0);
+  QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, link);
+  ASSERT_EQ(links.count(), 1);
+  EXPECT_EQ(links.at(0).at(0).toString(), "home");
+  EXPECT_FALSE(ed->HasSelection());
+  ed->OneClickHyperlink = true;
+  QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, link);
+  EXPECT_EQ(links.count(), 2);
+}
+
 TEST_F(RichTextTest, InputMethodCommitsComposedCharacters) {
   Type("caf");
   QInputMethodEvent compose(QString::fromUtf8("\u00b4"), {});

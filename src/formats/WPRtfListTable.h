@@ -81,9 +81,9 @@ class TWPRtfListTable {
   TWPRtfList* FindList(int64_t listId);
   std::vector<TWPRtfList> lists_;
   std::unordered_map<int64_t, int64_t> overrides_;
-  std::unordered_map<int32_t, int32_t> pnStyles_;  // \wpsnr -> style Number
-  std::unordered_map<int64_t, size_t> listIndex_;   // \listid -> lists_ index
-  std::unordered_map<int64_t, int32_t> levelStyles_;  // group * 16 + level -> style Number
+  std::unordered_map<int32_t, int32_t> pnStyles_;           // \wpsnr -> style Number
+  std::unordered_map<int64_t, size_t> listIndex_;           // \listid -> lists_ index
+  std::unordered_map<int64_t, int32_t> levelStyles_;        // group * 16 + level -> style Number
   std::unordered_map<std::string, int32_t> pnDefinitions_;  // values -> style Number
   int32_t highestGroup_ = -1;
   int32_t groupsMade_ = 0;

@@ -925,14 +925,20 @@ void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
     }
   }
   auto compat = [&](const char* word) {
-    Raw("{");
-    Word(word);
+    // The number as text for readers that do not number: in a group that this
+    // program skips, or (simple form) as text of the paragraph.
+    const bool simple = (so & soSimpleNumberCompatibilityText) && !std::string_view(word).empty() &&
+                        std::string_view(word) == "pntext";
+    if (!simple) {
+      Raw("{");
+      Word(word);
+    }
     WordN("f", FontNumber(font));
     Raw(" ");
     wordEnded_ = false;
     TextUtf8(text, FontTakesCp1252(font));
     Word("tab");
-    Raw("}");
+    if (!simple) Raw("}");
   };
   const bool list = s->HasGroup() && std::find(listGroups_.begin(), listGroups_.end(), s->Group) !=
                                          listGroups_.end();
@@ -1120,9 +1126,12 @@ int TWPRTFWriter::WriteParagraphStart() {
 }
 
 int TWPRTFWriter::WriteLineEnd() {
+  // With hard line breaks every wrapped line ends as a paragraph.
   if ((Engine->Header().StoreOptions & soHardLineBreaks) && line_ &&
       par_->LineIndex(line_) + 1 < par_->LineCount()) {
-    Word("line");
+    FlushAttr();
+    CloseFields();
+    Word("par");
     Sp();
   }
   return Pass();
@@ -1391,7 +1400,9 @@ void TWPRTFWriter::WriteRun(int32_t at, int32_t count, const TAttr& a) {
       continue;
     }
     if (c == 10) {
-      Word("line");
+      const TStoreOptions so = Engine->Header().StoreOptions;
+      if (so & soHardLineBreaks) continue;  // the lines end as paragraphs
+      Word(par_->IsCell() && (so & soNewParInTableCell) ? "par" : "line");
       continue;
     }
     if (symbol && c >= 0xF000 && c <= 0xF0FF) c = Cp1252ToUnicode(static_cast<uint8_t>(c & 0xFF));

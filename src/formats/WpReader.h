@@ -245,8 +245,8 @@ class TWPRTFReader : public TWPTextReader {
   int32_t cellFrame_ = 0;
 
   // structured groups
-  std::unordered_map<std::string, int32_t> insertPoints_;  // name -> id
-  std::unordered_map<std::string, int32_t> bookmarks_;     // name -> reference id
+  std::unordered_map<std::string, int32_t> insertPoints_;               // name -> id
+  std::unordered_map<std::string, int32_t> bookmarks_;                  // name -> reference id
   std::unordered_map<std::string, std::vector<int32_t>> namedObjects_;  // name -> reference ids
   std::vector<TField> fields_;
   std::u32string destText_;  // text of the destination being collected

@@ -358,3 +358,54 @@ TEST(RtfWriter, OutlineNumberingAsAListTable) {
 
 }  // namespace
 }  // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+TEST(RtfWriterOptions, StoreOptionsLeaveOutOrChangeWhatTheySay) {
+  struct Case {
+    TStoreOptions option;
+    bool set;
+    std::string without;  // not written with the option
+    std::string with;     // written with the option
+  };
+  const Case cases[] = {
+      {soNoColorTableInRTF, true, "{\\colortbl", "\\cf17"},
+      {soNoPageFormatInRTF, true, "\\paperw", ""},
+      {soNoRTFVariables, true, "{\\info", ""},
+      {soNoHeaderText, true, "{\\header", ""},
+      {soNoStyleTable, true, "{\\stylesheet", ""},
+      {soNewParInTableCell, true, "cell\\line", "cell\\par"},
+      {soWriteObjectsAsRTFBinary, false, "\\bin", "\\wppict0{110e"},
+  };
+  for (const Case& c : cases) {
+    TWPRTFTextIo doc;
+    int color = 0;
+    doc.Header().FindColor(WPRGB(10, 20, 30), true, color);
+    doc.RTFVariables.SetVariable("Title", "t");
+    TWPSpecialTextProperty* header = doc.GetHeaderFooter(wpraOnAllPages, wpIsHeader);
+    SetText(doc, header->Chain().Append(doc.CreateParagraph()), U"head");
+    TAttr coloured = Plain();
+    coloured.Color = static_cast<uint8_t>(color);
+    TParagraph* p = AddPar(doc, U"styled", coloured);
+    p->StyleNr = doc.StyleNumber("Body");
+    InsertObject(doc, p, 0, std::make_shared<TWPOHorzLine>());
+    TParagraph* cell = AddPar(doc, U"cell\ntext");
+    cell->Flags |= pfCell;
+    doc.GetCell(cell).Width = 255;
+    AddPar(doc, U"end");
+    if (c.set)
+      doc.Header().StoreOptions |= c.option;
+    else
+      doc.Header().StoreOptions &= ~c.option;
+    const std::string rtf = WriteRtf(doc);
+    EXPECT_EQ(rtf.find(c.without), std::string::npos) << c.without << "\n" << rtf;
+    if (!c.with.empty()) EXPECT_NE(rtf.find(c.with), std::string::npos) << c.with << "\n" << rtf;
+    TWPRTFTextIo back;
+    ASSERT_EQ(ReadRtf(back, rtf), wpioOK) << c.without;
+    EXPECT_EQ(rtftest::TextOf(back).substr(1), "styled\ncell\ntext\nend") << c.without;
+  }
+}
+
+}  // namespace
+}  // namespace lumaro

@@ -33,7 +33,8 @@ inline void CheckStyleText(std::string_view text) {
   TWPRTFText doc;
   doc.StyleLink.Attach(&col);
   TParagraph* par = doc.Body().First();
-  par->Append(U"Text\tof a paragraph", InternAttr(TAttr{afsItalic | afsParStyleSize, 0, 2, 0, 0, 12}));
+  par->Append(U"Text\tof a paragraph",
+              InternAttr(TAttr{afsItalic | afsParStyleSize, 0, 2, 0, 0, 12}));
   TParagraph* second = par;
   doc.NewParagraph(second);
   second->Append(U"More", 0);

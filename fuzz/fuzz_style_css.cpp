@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TWPCSSInterface css;
   TWPValueList values;
   css.CSSToValues(text, values);
-  TWPExtraStyleDisplayTypes display = size > 0 ? static_cast<TWPExtraStyleDisplayTypes>(data[0] & 3)
-                                               : wpstBlock;
+  TWPExtraStyleDisplayTypes display =
+      size > 0 ? static_cast<TWPExtraStyleDisplayTypes>(data[0] & 3) : wpstBlock;
   std::string written = css.ValuesToCSS(values, &display);
   TWPValueList again;
   css.CSSToValues(written, again);

@@ -18,36 +18,52 @@ struct NamedColor {
 
 // The 16 colour names written for exact matches (first match wins on writing).
 constexpr NamedColor kHtmlColors[] = {
-    {"aqua", WPRGB(0x00, 0xFF, 0xFF)},   {"navy", WPRGB(0x00, 0x00, 0x80)},
-    {"black", WPRGB(0x00, 0x00, 0x00)},  {"blue", WPRGB(0x00, 0x00, 0xFF)},
-    {"olive", WPRGB(0x80, 0x80, 0x00)},  {"purple", WPRGB(0x80, 0x00, 0x80)},
+    {"aqua", WPRGB(0x00, 0xFF, 0xFF)},    {"navy", WPRGB(0x00, 0x00, 0x80)},
+    {"black", WPRGB(0x00, 0x00, 0x00)},   {"blue", WPRGB(0x00, 0x00, 0xFF)},
+    {"olive", WPRGB(0x80, 0x80, 0x00)},   {"purple", WPRGB(0x80, 0x00, 0x80)},
     {"fuchsia", WPRGB(0xFF, 0x00, 0xFF)}, {"red", WPRGB(0xFF, 0x00, 0x00)},
-    {"gray", WPRGB(0x80, 0x80, 0x80)},   {"silver", WPRGB(0xC0, 0xC0, 0xC0)},
-    {"green", WPRGB(0x00, 0x80, 0x00)},  {"teal", WPRGB(0x00, 0x80, 0x80)},
-    {"lime", WPRGB(0x00, 0xFF, 0x00)},   {"white", WPRGB(0xFF, 0xFF, 0xFF)},
-    {"maroon", WPRGB(0x80, 0x00, 0x00)}, {"yellow", WPRGB(0xFF, 0xFF, 0x00)},
+    {"gray", WPRGB(0x80, 0x80, 0x80)},    {"silver", WPRGB(0xC0, 0xC0, 0xC0)},
+    {"green", WPRGB(0x00, 0x80, 0x00)},   {"teal", WPRGB(0x00, 0x80, 0x80)},
+    {"lime", WPRGB(0x00, 0xFF, 0x00)},    {"white", WPRGB(0xFF, 0xFF, 0xFF)},
+    {"maroon", WPRGB(0x80, 0x00, 0x00)},  {"yellow", WPRGB(0xFF, 0xFF, 0x00)},
 };
 
 // Platform colour constants; system colours resolve through ColorToRGB.
 constexpr NamedColor kPlatformColors[] = {
-    {"clBlack", WPRGB(0x00, 0x00, 0x00)},      {"clMaroon", WPRGB(0x80, 0x00, 0x00)},
-    {"clGreen", WPRGB(0x00, 0x80, 0x00)},      {"clOlive", WPRGB(0x80, 0x80, 0x00)},
-    {"clNavy", WPRGB(0x00, 0x00, 0x80)},       {"clPurple", WPRGB(0x80, 0x00, 0x80)},
-    {"clTeal", WPRGB(0x00, 0x80, 0x80)},       {"clGray", WPRGB(0x80, 0x80, 0x80)},
-    {"clSilver", WPRGB(0xC0, 0xC0, 0xC0)},     {"clRed", WPRGB(0xFF, 0x00, 0x00)},
-    {"clLime", WPRGB(0x00, 0xFF, 0x00)},       {"clYellow", WPRGB(0xFF, 0xFF, 0x00)},
-    {"clBlue", WPRGB(0x00, 0x00, 0xFF)},       {"clFuchsia", WPRGB(0xFF, 0x00, 0xFF)},
-    {"clAqua", WPRGB(0x00, 0xFF, 0xFF)},       {"clWhite", WPRGB(0xFF, 0xFF, 0xFF)},
-    {"clLtGray", WPRGB(0xC0, 0xC0, 0xC0)},     {"clDkGray", WPRGB(0x80, 0x80, 0x80)},
-    {"clMoneyGreen", WPRGB(0xC0, 0xDC, 0xC0)}, {"clSkyBlue", WPRGB(0xA6, 0xCA, 0xF0)},
-    {"clCream", WPRGB(0xFF, 0xFB, 0xF0)},      {"clMedGray", WPRGB(0xA4, 0xA0, 0xA0)},
-    {"clWindow", 0x80000005},                  {"clWindowText", 0x80000008},
-    {"clHighlight", 0x8000000D},               {"clHighlightText", 0x8000000E},
-    {"clBtnFace", 0x8000000F},                 {"clBtnShadow", 0x80000010},
+    {"clBlack", WPRGB(0x00, 0x00, 0x00)},
+    {"clMaroon", WPRGB(0x80, 0x00, 0x00)},
+    {"clGreen", WPRGB(0x00, 0x80, 0x00)},
+    {"clOlive", WPRGB(0x80, 0x80, 0x00)},
+    {"clNavy", WPRGB(0x00, 0x00, 0x80)},
+    {"clPurple", WPRGB(0x80, 0x00, 0x80)},
+    {"clTeal", WPRGB(0x00, 0x80, 0x80)},
+    {"clGray", WPRGB(0x80, 0x80, 0x80)},
+    {"clSilver", WPRGB(0xC0, 0xC0, 0xC0)},
+    {"clRed", WPRGB(0xFF, 0x00, 0x00)},
+    {"clLime", WPRGB(0x00, 0xFF, 0x00)},
+    {"clYellow", WPRGB(0xFF, 0xFF, 0x00)},
+    {"clBlue", WPRGB(0x00, 0x00, 0xFF)},
+    {"clFuchsia", WPRGB(0xFF, 0x00, 0xFF)},
+    {"clAqua", WPRGB(0x00, 0xFF, 0xFF)},
+    {"clWhite", WPRGB(0xFF, 0xFF, 0xFF)},
+    {"clLtGray", WPRGB(0xC0, 0xC0, 0xC0)},
+    {"clDkGray", WPRGB(0x80, 0x80, 0x80)},
+    {"clMoneyGreen", WPRGB(0xC0, 0xDC, 0xC0)},
+    {"clSkyBlue", WPRGB(0xA6, 0xCA, 0xF0)},
+    {"clCream", WPRGB(0xFF, 0xFB, 0xF0)},
+    {"clMedGray", WPRGB(0xA4, 0xA0, 0xA0)},
+    {"clWindow", 0x80000005},
+    {"clWindowText", 0x80000008},
+    {"clHighlight", 0x8000000D},
+    {"clHighlightText", 0x8000000E},
+    {"clBtnFace", 0x8000000F},
+    {"clBtnShadow", 0x80000010},
     {"clBtnText", 0x80000012},
 };
 
-bool IsCssBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsCssBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
 
 std::string_view TrimCss(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -76,13 +92,29 @@ std::string Fixed2(double v) {
   return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00");
 }
 
-std::string Inches(int32_t twips) { return Fixed2(twips / 1440.0) + "in"; }
+std::string Inches(int32_t twips) {
+  return Fixed2(twips / 1440.0) + "in";
+}
 
 // What a CSS property of the table stores.
 enum class Prop {
-  FontFamily, FontStyle, FontWeight, TextDecoration, FontSize, Color, BackgroundColor,
-  TextIndent, MarginLeft, MarginRight, MarginTop, MarginBottom, LineHeight, TextAlign,
-  Margin, Padding, Dropped
+  FontFamily,
+  FontStyle,
+  FontWeight,
+  TextDecoration,
+  FontSize,
+  Color,
+  BackgroundColor,
+  TextIndent,
+  MarginLeft,
+  MarginRight,
+  MarginTop,
+  MarginBottom,
+  LineHeight,
+  TextAlign,
+  Margin,
+  Padding,
+  Dropped
 };
 
 struct PropEntry {
@@ -314,14 +346,18 @@ bool TWPCSSInterface::ReadDeclaration(std::string_view decl, TWPValueList& value
     case Prop::FontFamily: {
       if (quoted) {
         size_t close = value.find('"', 1);
-        std::string face = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        std::string face =
+            value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
         if (WPTrimBlanks(face).empty()) return false;
         values.SetValue("Font", face);
         return true;
       }
       static constexpr std::pair<const char*, const char*> kGeneric[] = {
-          {"serif", "Times New Roman"}, {"sans-serif", "Arial"}, {"cursive", "Script"},
-          {"fantasy", "Cartoon"},       {"monospace", "Courier New"}};
+          {"serif", "Times New Roman"},
+          {"sans-serif", "Arial"},
+          {"cursive", "Script"},
+          {"fantasy", "Cartoon"},
+          {"monospace", "Courier New"}};
       for (const auto& [generic, face] : kGeneric)
         if (value == generic) {
           values.SetValue("Font", face);
@@ -360,20 +396,27 @@ bool TWPCSSInterface::ReadDeclaration(std::string_view decl, TWPValueList& value
       if (value.empty()) return false;
       values.SetValue("Color", value);
       return true;
-    case Prop::TextIndent: return twips("IndentFirst");
-    case Prop::MarginLeft: return twips("IndentLeft");
-    case Prop::MarginRight: return twips("IndentRight");
-    case Prop::MarginTop: return twips("SpaceBefore");
-    case Prop::MarginBottom: return twips("SpaceAfter");
+    case Prop::TextIndent:
+      return twips("IndentFirst");
+    case Prop::MarginLeft:
+      return twips("IndentLeft");
+    case Prop::MarginRight:
+      return twips("IndentRight");
+    case Prop::MarginTop:
+      return twips("SpaceBefore");
+    case Prop::MarginBottom:
+      return twips("SpaceAfter");
     case Prop::LineHeight: {
       // A percentage is a multiple of single spacing (120 = 100%), as written.
       if (!value.empty() && value.back() == '%') {
         double pct = 0;
         std::string_view num(value.data(), value.size() - 1);
-        auto r = std::from_chars(num.data(), num.data() + num.size(), pct, std::chars_format::fixed);
+        auto r =
+            std::from_chars(num.data(), num.data() + num.size(), pct, std::chars_format::fixed);
         if (r.ec != std::errc() || r.ptr != num.data() + num.size() || !(std::fabs(pct) < 1e9))
           return false;
-        values.SetValue("SpaceBetween", std::to_string(static_cast<int32_t>(std::lround(pct * 1.2))));
+        values.SetValue("SpaceBetween",
+                        std::to_string(static_cast<int32_t>(std::lround(pct * 1.2))));
         values.SetValue("MultSpaceBetween", "1");
         return true;
       }
@@ -411,7 +454,8 @@ bool TWPCSSInterface::ReadDeclaration(std::string_view decl, TWPValueList& value
       values.SetValue("BrdSpace", std::to_string(n));
       return true;
     }
-    case Prop::Dropped: return false;
+    case Prop::Dropped:
+      return false;
   }
   return false;
 }
@@ -451,10 +495,12 @@ std::string TWPCSSInterface::ValuesToCSS(const TWPValueList& values,
   if (has("Size")) css += "font-size:" + std::to_string(num("Size")) + "pt;";
   std::string text;
   if (has("FontColor") && colourText("FontColor", text)) css += "color:" + text + ";";
-  if (has("FontBGColor") && colourText("FontBGColor", text)) css += "background-color:" + text + ";";
+  if (has("FontBGColor") && colourText("FontBGColor", text))
+    css += "background-color:" + text + ";";
 
   // Paragraph keys; the four margins as one shorthand when all are given.
-  bool shorthand = has("IndentLeft") && has("IndentRight") && has("SpaceBefore") && has("SpaceAfter");
+  bool shorthand =
+      has("IndentLeft") && has("IndentRight") && has("SpaceBefore") && has("SpaceAfter");
   if (shorthand) {
     int32_t l = num("IndentLeft"), r = num("IndentRight"), t = num("SpaceBefore"),
             b = num("SpaceAfter");
@@ -500,8 +546,8 @@ std::string TWPCSSInterface::ValuesToCSS(const TWPValueList& values,
     css += "background-color:" + WPColorToString(c) + ";";
   }
   if (has("Number")) {
-    static constexpr const char* kList[] = {"none",        "circle",      "upper-alpha", "lower-alpha",
-                                            "upper-roman", "lower-roman", "decimal"};
+    static constexpr const char* kList[] = {
+        "none", "circle", "upper-alpha", "lower-alpha", "upper-roman", "lower-roman", "decimal"};
     int32_t k = num("Number");
     css += std::string("list-style:") + kList[k < 0 ? 0 : (k > 6 ? 6 : k)] + ";";
   }

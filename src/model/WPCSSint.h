@@ -27,7 +27,8 @@ std::string WPColorToString(TColor colour);
 class TWPCSSInterface {
  public:
   // `pixelsPerInch` converts "px" lengths.
-  explicit TWPCSSInterface(int32_t pixelsPerInch = 96) : ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96) {}
+  explicit TWPCSSInterface(int32_t pixelsPerInch = 96)
+      : ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96) {}
 
   // Replaces `values` by the lines read from the declarations in `text` (up to
   // the first "}" outside double quotes). Unknown properties are kept as

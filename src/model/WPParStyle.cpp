@@ -20,14 +20,14 @@ namespace {
 
 std::atomic<int32_t> gNextStyleId{1};
 
-constexpr const char* kCharKeys[ckCount] = {"Bold", "Italic",    "Underline", "Font",
-                                             "Size", "FontColor", "FontBGColor"};
+constexpr const char* kCharKeys[ckCount] = {"Bold", "Italic",    "Underline",  "Font",
+                                            "Size", "FontColor", "FontBGColor"};
 
 constexpr const char* kDisplayNames[] = {"block", "inline", "list-item", "none"};
 constexpr const char* kXmlModeNames[] = {
-    "wp_xml_None", "wp_xml_Disabled", "wp_xml_ExportStyle", "wp_xmlhtml_ExportStyle",
-    "wp_html_ExportStyle", "wp_xml_body", "wp_xml_P", "wp_xml_UL", "wp_xml_OL", "wp_xml_LI",
-    "wp_xml_TD"};
+    "wp_xml_None",         "wp_xml_Disabled", "wp_xml_ExportStyle", "wp_xmlhtml_ExportStyle",
+    "wp_html_ExportStyle", "wp_xml_body",     "wp_xml_P",           "wp_xml_UL",
+    "wp_xml_OL",           "wp_xml_LI",       "wp_xml_TD"};
 
 // Paragraph lengths are kept within the range of the file formats' 16-bit fields.
 constexpr int32_t kMaxTwips = 32767;
@@ -55,7 +55,9 @@ bool CharKeyNeedsDocument(int key) {
   return key == ckFont || key == ckFontColor || key == ckFontBGColor;
 }
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+  return std::min(std::max(v, lo), hi);
+}
 
 void SetFlag(TParFlags& flags, TParFlags bit, bool on) {
   if (on)
@@ -142,14 +144,18 @@ std::string CutUtf8(std::string_view s, size_t max) {
 
 }  // namespace
 
-const char* CharStyleKey(TWPCharStyleKey key) { return key < ckCount ? kCharKeys[key] : ""; }
+const char* CharStyleKey(TWPCharStyleKey key) {
+  return key < ckCount ? kCharKeys[key] : "";
+}
 
 TWPParStyle::TWPParStyle(CreateKey, TWPStyleCollection* owner, std::string name)
     : owner_(owner), name_(std::move(name)), styleId_(gNextStyleId++) {}
 
 TWPParStyle::~TWPParStyle() = default;
 
-void TWPParStyle::SetName(std::string_view name) { owner_->RenameStyle(*this, std::string(name)); }
+void TWPParStyle::SetName(std::string_view name) {
+  owner_->RenameStyle(*this, std::string(name));
+}
 
 // ---------------------------------------------------------------------------
 // Properties kept as lines
@@ -158,7 +164,9 @@ std::string TWPParStyle::BasedOnStyle() const {
   return std::string(WPTrimBlanks(GetValue("StyleBaseOn")));
 }
 
-int32_t TWPParStyle::Tag() const { return WPStyleNumber(GetValue("StyleTag")); }
+int32_t TWPParStyle::Tag() const {
+  return WPStyleNumber(GetValue("StyleTag"));
+}
 
 void TWPParStyle::SetTag(int32_t tag) {
   SetValue("StyleTag", tag == 0 ? std::string() : std::to_string(tag));
@@ -173,11 +181,17 @@ void TWPParStyle::SetNumberLevel(int32_t level) {
   SetValue("NumLevel", level == 0 ? std::string() : std::to_string(level));
 }
 
-bool TWPParStyle::IsOutline() const { return WPStyleNumber(GetValue("IsOutline")) == 1; }
+bool TWPParStyle::IsOutline() const {
+  return WPStyleNumber(GetValue("IsOutline")) == 1;
+}
 
-void TWPParStyle::SetIsOutline(bool on) { SetValue("IsOutline", on ? "1" : ""); }
+void TWPParStyle::SetIsOutline(bool on) {
+  SetValue("IsOutline", on ? "1" : "");
+}
 
-bool TWPParStyle::IsDefaultStyle() const { return WPStyleNumber(GetValue("IsDefault")) == 1; }
+bool TWPParStyle::IsDefaultStyle() const {
+  return WPStyleNumber(GetValue("IsDefault")) == 1;
+}
 
 void TWPParStyle::SetIsDefaultStyle(bool on) {
   owner_->BeginUpdate();
@@ -280,10 +294,14 @@ void TWPParStyle::ValuesChanged() {
 
 void TWPParStyle::ParseLine(std::string_view line) {
   switch (Parse(line, *this)) {
-    case Parsed::Syntax: throw EWPEngineModeError(WPLoadStr("meStyleSyntax"));
-    case Parsed::NoDestination: throw EWPEngineModeError(WPLoadStr("meStyleNoDestination"));
-    case Parsed::Failed: throw EWPEngineModeError(WPLoadStr("meNumberingGroupLevel"));
-    default: break;
+    case Parsed::Syntax:
+      throw EWPEngineModeError(WPLoadStr("meStyleSyntax"));
+    case Parsed::NoDestination:
+      throw EWPEngineModeError(WPLoadStr("meStyleNoDestination"));
+    case Parsed::Failed:
+      throw EWPEngineModeError(WPLoadStr("meNumberingGroupLevel"));
+    default:
+      break;
   }
 }
 
@@ -324,13 +342,27 @@ void TWPParStyle::ParseParKey(int key, std::string_view value, int32_t number,
   TWPParFormat& t = parTemplate_;
   const uint32_t bit = 1u << key;
   switch (key) {
-    case eaIndentLeft: t.IndentLeft = Clamp(number, -kMaxTwips, kMaxTwips); break;
-    case eaIndentRight: t.IndentRight = Clamp(number, -kMaxTwips, kMaxTwips); break;
-    case eaIndentFirst: t.IndentFirst = Clamp(number, -kMaxTwips, kMaxTwips); break;
-    case eaSpaceBefore: t.SpaceBefore = Clamp(number, -kMaxTwips, kMaxTwips); break;
-    case eaSpaceBetween: t.SpaceBetween = Clamp(number, -kMaxTwips, kMaxTwips); break;
-    case eaSpaceAfter: t.SpaceAfter = Clamp(number, -kMaxTwips, kMaxTwips); break;
-    case eaMultSpaceBetween: SetFlag(t.Flags, pfMultSpace, number != 0); break;
+    case eaIndentLeft:
+      t.IndentLeft = Clamp(number, -kMaxTwips, kMaxTwips);
+      break;
+    case eaIndentRight:
+      t.IndentRight = Clamp(number, -kMaxTwips, kMaxTwips);
+      break;
+    case eaIndentFirst:
+      t.IndentFirst = Clamp(number, -kMaxTwips, kMaxTwips);
+      break;
+    case eaSpaceBefore:
+      t.SpaceBefore = Clamp(number, -kMaxTwips, kMaxTwips);
+      break;
+    case eaSpaceBetween:
+      t.SpaceBetween = Clamp(number, -kMaxTwips, kMaxTwips);
+      break;
+    case eaSpaceAfter:
+      t.SpaceAfter = Clamp(number, -kMaxTwips, kMaxTwips);
+      break;
+    case eaMultSpaceBetween:
+      SetFlag(t.Flags, pfMultSpace, number != 0);
+      break;
     case eaBrdLines: {
       uint8_t lines = 0;
       if (number & 1) lines |= brdLeft;
@@ -343,9 +375,15 @@ void TWPParStyle::ParseParKey(int key, std::string_view value, int32_t number,
       t.Border.Kind = 0;
       break;
     }
-    case eaBrdWidth: t.Border.Width = static_cast<uint8_t>(Clamp(number, 0, 255)); break;
-    case eaBrdSpace: t.Border.Space = static_cast<uint8_t>(Clamp(number, 0, 255)); break;
-    case eaAlign: t.Alignment = number >= 0 && number <= 3 ? static_cast<uint8_t>(number) : 0; break;
+    case eaBrdWidth:
+      t.Border.Width = static_cast<uint8_t>(Clamp(number, 0, 255));
+      break;
+    case eaBrdSpace:
+      t.Border.Space = static_cast<uint8_t>(Clamp(number, 0, 255));
+      break;
+    case eaAlign:
+      t.Alignment = number >= 0 && number <= 3 ? static_cast<uint8_t>(number) : 0;
+      break;
     case eaBrdColor: {
       uint8_t c = ColourIndex(*doc, value);
       t.Border.ColorLeft = t.Border.ColorTop = t.Border.ColorRight = t.Border.ColorBottom = c;
@@ -355,8 +393,12 @@ void TWPParStyle::ParseParKey(int key, std::string_view value, int32_t number,
       t.ParColor = ColourIndex(*doc, value);
       if (t.ParColor != 0) t.ParShading = 100;
       break;
-    case eaShading: t.ParShading = static_cast<uint8_t>(Clamp(number, 0, 100)); break;
-    case eaTabs: t.TabSet = ReadTabs(*doc, value); break;
+    case eaShading:
+      t.ParShading = static_cast<uint8_t>(Clamp(number, 0, 100));
+      break;
+    case eaTabs:
+      t.TabSet = ReadTabs(*doc, value);
+      break;
     case eaNumber: {
       if (parMask_ & ExplicitBit(eaNumLevel)) return;  // the outline level decides
       int32_t kind = Clamp(number, 0, 6);
@@ -378,10 +420,17 @@ void TWPParStyle::ParseParKey(int key, std::string_view value, int32_t number,
       }
       t.NumberLevel = static_cast<uint8_t>(number);
       break;
-    case eaIsOutline: SetFlag(t.Flags, pfOutline, number == 1); break;
-    case eaKeepTogther: SetFlag(t.Flags, pfKeep, number == 1); break;
-    case eaKeepWithNext: SetFlag(t.Flags, pfKeepNext, number == 1); break;
-    default: return;
+    case eaIsOutline:
+      SetFlag(t.Flags, pfOutline, number == 1);
+      break;
+    case eaKeepTogther:
+      SetFlag(t.Flags, pfKeep, number == 1);
+      break;
+    case eaKeepWithNext:
+      SetFlag(t.Flags, pfKeepNext, number == 1);
+      break;
+    default:
+      return;
   }
   parMask_ |= bit;
 }
@@ -389,14 +438,29 @@ void TWPParStyle::ParseParKey(int key, std::string_view value, int32_t number,
 void TWPParStyle::ParseCharKey(int key, std::string_view value, int32_t number, TWPRTFText* doc) {
   TAttr& a = charTemplate_;
   switch (key) {
-    case ckBold: SetStyleBit(a, afsBold, number != 0); break;
-    case ckItalic: SetStyleBit(a, afsItalic, number != 0); break;
-    case ckUnderline: SetStyleBit(a, afsUnderline, number != 0); break;
-    case ckFont: a.Font = static_cast<uint8_t>(doc->Header().FindFontAny(std::string(value))); break;
-    case ckSize: a.Size = static_cast<uint8_t>(Clamp(number, 0, 255)); break;
-    case ckFontColor: a.Color = ColourIndex(*doc, value); break;
-    case ckFontBGColor: a.BGColor = ColourIndex(*doc, value); break;
-    default: return;
+    case ckBold:
+      SetStyleBit(a, afsBold, number != 0);
+      break;
+    case ckItalic:
+      SetStyleBit(a, afsItalic, number != 0);
+      break;
+    case ckUnderline:
+      SetStyleBit(a, afsUnderline, number != 0);
+      break;
+    case ckFont:
+      a.Font = static_cast<uint8_t>(doc->Header().FindFontAny(std::string(value)));
+      break;
+    case ckSize:
+      a.Size = static_cast<uint8_t>(Clamp(number, 0, 255));
+      break;
+    case ckFontColor:
+      a.Color = ColourIndex(*doc, value);
+      break;
+    case ckFontBGColor:
+      a.BGColor = ColourIndex(*doc, value);
+      break;
+    default:
+      return;
   }
   charMask_ |= static_cast<uint8_t>(1u << key);
 }
@@ -444,19 +508,35 @@ void TWPParStyle::Recompute(bool includeBases) {
 
 void TWPParStyle::CopyParagraphKeys(TParagraph& par, bool clear) const {
   const TWPParFormat& t = parTemplate_;
-  auto defined = [this](int key) { return (parMask_ & ExplicitBit(static_cast<TWPExplicitAttr>(key))) != 0; };
+  auto defined = [this](int key) {
+    return (parMask_ & ExplicitBit(static_cast<TWPExplicitAttr>(key))) != 0;
+  };
   for (int key = 0; key < eaCount; ++key) {
     if (par.ExplicitAttr & (1u << key)) continue;
     const bool def = defined(key);
     if (!def && !clear) continue;
     switch (key) {
-      case eaIndentLeft: par.IndentLeft = def ? t.IndentLeft : 0; break;
-      case eaIndentRight: par.IndentRight = def ? t.IndentRight : 0; break;
-      case eaIndentFirst: par.IndentFirst = def ? t.IndentFirst : 0; break;
-      case eaSpaceBefore: par.SpaceBefore = def ? t.SpaceBefore : 0; break;
-      case eaSpaceBetween: par.SpaceBetween = def ? t.SpaceBetween : 0; break;
-      case eaSpaceAfter: par.SpaceAfter = def ? t.SpaceAfter : 0; break;
-      case eaMultSpaceBetween: SetFlag(par.Flags, pfMultSpace, def && (t.Flags & pfMultSpace)); break;
+      case eaIndentLeft:
+        par.IndentLeft = def ? t.IndentLeft : 0;
+        break;
+      case eaIndentRight:
+        par.IndentRight = def ? t.IndentRight : 0;
+        break;
+      case eaIndentFirst:
+        par.IndentFirst = def ? t.IndentFirst : 0;
+        break;
+      case eaSpaceBefore:
+        par.SpaceBefore = def ? t.SpaceBefore : 0;
+        break;
+      case eaSpaceBetween:
+        par.SpaceBetween = def ? t.SpaceBetween : 0;
+        break;
+      case eaSpaceAfter:
+        par.SpaceAfter = def ? t.SpaceAfter : 0;
+        break;
+      case eaMultSpaceBetween:
+        SetFlag(par.Flags, pfMultSpace, def && (t.Flags & pfMultSpace));
+        break;
       case eaBrdLines:  // never cleared
         if (def) {
           par.Border.Lines = t.Border.Lines;
@@ -477,7 +557,9 @@ void TWPParStyle::CopyParagraphKeys(TParagraph& par, bool clear) const {
           par.Border.ColorBottom = def ? t.Border.ColorBottom : 0;
         }
         break;
-      case eaAlign: par.Alignment = def ? t.Alignment : uint8_t{paralLeft}; break;
+      case eaAlign:
+        par.Alignment = def ? t.Alignment : uint8_t{paralLeft};
+        break;
       case eaColor:
         if (def) {
           par.ParColor = t.ParColor;
@@ -492,7 +574,9 @@ void TWPParStyle::CopyParagraphKeys(TParagraph& par, bool clear) const {
         else if (!defined(eaColor))
           par.ParShading = 0;
         break;
-      case eaTabs: par.TabSet = def ? t.TabSet : TWPTabSet{}; break;
+      case eaTabs:
+        par.TabSet = def ? t.TabSet : TWPTabSet{};
+        break;
       case eaNumber:
         if (def) {
           par.NumberStyle = t.NumberStyle;
@@ -513,7 +597,9 @@ void TWPParStyle::CopyParagraphKeys(TParagraph& par, bool clear) const {
           par.NumberLevel = 0;
         }
         break;
-      case eaIsOutline: SetFlag(par.Flags, pfOutline, def && (t.Flags & pfOutline)); break;
+      case eaIsOutline:
+        SetFlag(par.Flags, pfOutline, def && (t.Flags & pfOutline));
+        break;
       case eaBrdSpace:  // never cleared
         if (def) par.Border.Space = t.Border.Space;
         break;
@@ -523,7 +609,8 @@ void TWPParStyle::CopyParagraphKeys(TParagraph& par, bool clear) const {
       case eaKeepWithNext:  // never cleared
         if (def) SetFlag(par.Flags, pfKeepNext, t.Flags & pfKeepNext);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -535,18 +622,29 @@ void TWPParStyle::CopyCharKeys(TAttr& a, WrtStyle explicitBits, bool clear) cons
     const bool def = (charMask_ >> key) & 1;
     if (!def && !clear) continue;
     switch (key) {
-      case ckBold: SetStyleBit(a, afsBold, def && t.Has(afsBold)); break;
-      case ckItalic: SetStyleBit(a, afsItalic, def && t.Has(afsItalic)); break;
-      case ckUnderline: SetStyleBit(a, afsUnderline, def && t.Has(afsUnderline)); break;
+      case ckBold:
+        SetStyleBit(a, afsBold, def && t.Has(afsBold));
+        break;
+      case ckItalic:
+        SetStyleBit(a, afsItalic, def && t.Has(afsItalic));
+        break;
+      case ckUnderline:
+        SetStyleBit(a, afsUnderline, def && t.Has(afsUnderline));
+        break;
       case ckFont:  // font and size stay when the style does not define them
         if (def) a.Font = t.Font;
         break;
       case ckSize:
         if (def) a.Size = t.Size;
         break;
-      case ckFontColor: a.Color = def ? t.Color : 0; break;
-      case ckFontBGColor: a.BGColor = def ? t.BGColor : 0; break;
-      default: break;
+      case ckFontColor:
+        a.Color = def ? t.Color : 0;
+        break;
+      case ckFontBGColor:
+        a.BGColor = def ? t.BGColor : 0;
+        break;
+      default:
+        break;
     }
   }
 }
@@ -566,7 +664,8 @@ void TWPParStyle::ApplyToParagraph(TParagraph& par, bool reset) {
   if (parMask_ != 0) {
     CopyParagraphKeys(par, clear);
     if (asExplicit_) par.ExplicitAttr |= parMask_;
-    if (static_cast<int64_t>(par.IndentLeft) + par.IndentFirst < 0) par.IndentFirst = -par.IndentLeft;
+    if (static_cast<int64_t>(par.IndentLeft) + par.IndentFirst < 0)
+      par.IndentFirst = -par.IndentLeft;
   }
 
   // The end mark takes the style alone.
@@ -646,12 +745,24 @@ void TWPParStyle::TakeFromParagraph(const TWPParFormat* par, const TAttr* attr, 
       if (!take) continue;
       const char* name = ExplicitAttrKey(static_cast<TWPExplicitAttr>(key));
       switch (key) {
-        case eaIndentLeft: put(name, std::to_string(t.IndentLeft = par->IndentLeft)); break;
-        case eaIndentRight: put(name, std::to_string(t.IndentRight = par->IndentRight)); break;
-        case eaIndentFirst: put(name, std::to_string(t.IndentFirst = par->IndentFirst)); break;
-        case eaSpaceBefore: put(name, std::to_string(t.SpaceBefore = par->SpaceBefore)); break;
-        case eaSpaceBetween: put(name, std::to_string(t.SpaceBetween = par->SpaceBetween)); break;
-        case eaSpaceAfter: put(name, std::to_string(t.SpaceAfter = par->SpaceAfter)); break;
+        case eaIndentLeft:
+          put(name, std::to_string(t.IndentLeft = par->IndentLeft));
+          break;
+        case eaIndentRight:
+          put(name, std::to_string(t.IndentRight = par->IndentRight));
+          break;
+        case eaIndentFirst:
+          put(name, std::to_string(t.IndentFirst = par->IndentFirst));
+          break;
+        case eaSpaceBefore:
+          put(name, std::to_string(t.SpaceBefore = par->SpaceBefore));
+          break;
+        case eaSpaceBetween:
+          put(name, std::to_string(t.SpaceBetween = par->SpaceBetween));
+          break;
+        case eaSpaceAfter:
+          put(name, std::to_string(t.SpaceAfter = par->SpaceAfter));
+          break;
         case eaMultSpaceBetween:
           SetFlag(t.Flags, pfMultSpace, par->Flags & pfMultSpace);
           put(name, par->Flags & pfMultSpace ? "1" : "0");
@@ -665,7 +776,9 @@ void TWPParStyle::TakeFromParagraph(const TWPParFormat* par, const TAttr* attr, 
           put(name, std::to_string(code));
           break;
         }
-        case eaBrdWidth: put(name, std::to_string(t.Border.Width = par->Border.Width)); break;
+        case eaBrdWidth:
+          put(name, std::to_string(t.Border.Width = par->Border.Width));
+          break;
         case eaBrdColor:
           t.Border.ColorLeft = par->Border.ColorLeft;
           t.Border.ColorTop = par->Border.ColorTop;
@@ -673,9 +786,15 @@ void TWPParStyle::TakeFromParagraph(const TWPParFormat* par, const TAttr* attr, 
           t.Border.ColorBottom = par->Border.ColorBottom;
           put(name, ColourText(*doc, par->Border.ColorLeft));
           break;
-        case eaAlign: put(name, std::to_string(t.Alignment = par->Alignment)); break;
-        case eaColor: put(name, ColourText(*doc, t.ParColor = par->ParColor)); break;
-        case eaShading: put(name, std::to_string(t.ParShading = par->ParShading)); break;
+        case eaAlign:
+          put(name, std::to_string(t.Alignment = par->Alignment));
+          break;
+        case eaColor:
+          put(name, ColourText(*doc, t.ParColor = par->ParColor));
+          break;
+        case eaShading:
+          put(name, std::to_string(t.ParShading = par->ParShading));
+          break;
         case eaTabs:
           t.TabSet = par->TabSet;
           put(name, TabsText(*doc, par->TabSet));
@@ -693,12 +812,15 @@ void TWPParStyle::TakeFromParagraph(const TWPParFormat* par, const TAttr* attr, 
           }
           break;
         }
-        case eaNumLevel: put(name, std::to_string(t.NumberLevel = par->NumberLevel)); break;
+        case eaNumLevel:
+          put(name, std::to_string(t.NumberLevel = par->NumberLevel));
+          break;
         case eaIsOutline:
           SetFlag(t.Flags, pfOutline, par->Flags & pfOutline);
           put(name, par->Flags & pfOutline ? "1" : "0");
           break;
-        default: break;  // border distance and keep flags are not taken from paragraphs
+        default:
+          break;  // border distance and keep flags are not taken from paragraphs
       }
     }
     if (selective) parMask_ |= parMask;
@@ -711,9 +833,18 @@ void TWPParStyle::TakeFromParagraph(const TWPParFormat* par, const TAttr* attr, 
       if (!take) continue;
       const char* name = kCharKeys[key];
       switch (key) {
-        case ckBold: SetStyleBit(a, afsBold, attr->Has(afsBold)); put(name, attr->Has(afsBold) ? "1" : "0"); break;
-        case ckItalic: SetStyleBit(a, afsItalic, attr->Has(afsItalic)); put(name, attr->Has(afsItalic) ? "1" : "0"); break;
-        case ckUnderline: SetStyleBit(a, afsUnderline, attr->Has(afsUnderline)); put(name, attr->Has(afsUnderline) ? "1" : "0"); break;
+        case ckBold:
+          SetStyleBit(a, afsBold, attr->Has(afsBold));
+          put(name, attr->Has(afsBold) ? "1" : "0");
+          break;
+        case ckItalic:
+          SetStyleBit(a, afsItalic, attr->Has(afsItalic));
+          put(name, attr->Has(afsItalic) ? "1" : "0");
+          break;
+        case ckUnderline:
+          SetStyleBit(a, afsUnderline, attr->Has(afsUnderline));
+          put(name, attr->Has(afsUnderline) ? "1" : "0");
+          break;
         case ckFont: {
           std::string face = doc->Header().Font(attr->Font).Name;
           if (size_t at = face.find(" Standard"); at != std::string::npos) face.erase(at, 9);
@@ -721,10 +852,17 @@ void TWPParStyle::TakeFromParagraph(const TWPParFormat* par, const TAttr* attr, 
           put(name, face);
           break;
         }
-        case ckSize: put(name, std::to_string(a.Size = attr->Size)); break;
-        case ckFontColor: put(name, ColourText(*doc, a.Color = attr->Color)); break;
-        case ckFontBGColor: put(name, ColourText(*doc, a.BGColor = attr->BGColor)); break;
-        default: break;
+        case ckSize:
+          put(name, std::to_string(a.Size = attr->Size));
+          break;
+        case ckFontColor:
+          put(name, ColourText(*doc, a.Color = attr->Color));
+          break;
+        case ckFontBGColor:
+          put(name, ColourText(*doc, a.BGColor = attr->BGColor));
+          break;
+        default:
+          break;
       }
     }
     if (selective) charMask_ |= charMask;

@@ -23,10 +23,19 @@ class TWPParStyles;
 // Character keys of styles: bit j of CharMask; key j corresponds to the
 // character's explicit bit afsParStyleBold << j.
 enum TWPCharStyleKey : uint8_t {
-  ckBold, ckItalic, ckUnderline, ckFont, ckSize, ckFontColor, ckFontBGColor, ckCount
+  ckBold,
+  ckItalic,
+  ckUnderline,
+  ckFont,
+  ckSize,
+  ckFontColor,
+  ckFontBGColor,
+  ckCount
 };
 const char* CharStyleKey(TWPCharStyleKey key);
-inline constexpr WrtStyle CharKeyExplicitBit(int key) { return afsParStyleBold << key; }
+inline constexpr WrtStyle CharKeyExplicitBit(int key) {
+  return afsParStyleBold << key;
+}
 // The afsParStyle... bits of the character keys in `charMask`.
 inline constexpr WrtStyle CharMaskExplicitBits(uint8_t charMask) {
   return static_cast<WrtStyle>(charMask & 0x7F) << 21;
@@ -34,8 +43,17 @@ inline constexpr WrtStyle CharMaskExplicitBits(uint8_t charMask) {
 
 // The element a style stands for in markup export.
 enum TWXMLDefaultStyleMode : uint8_t {
-  wp_xml_None, wp_xml_Disabled, wp_xml_ExportStyle, wp_xmlhtml_ExportStyle, wp_html_ExportStyle,
-  wp_xml_body, wp_xml_P, wp_xml_UL, wp_xml_OL, wp_xml_LI, wp_xml_TD
+  wp_xml_None,
+  wp_xml_Disabled,
+  wp_xml_ExportStyle,
+  wp_xmlhtml_ExportStyle,
+  wp_html_ExportStyle,
+  wp_xml_body,
+  wp_xml_P,
+  wp_xml_UL,
+  wp_xml_OL,
+  wp_xml_LI,
+  wp_xml_TD
 };
 
 // A style as handed between the collection and the RTF reader and writer.

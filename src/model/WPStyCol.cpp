@@ -154,7 +154,8 @@ void ReadCss(std::string_view source, PendingStyles& out) {
       out.Release(target.ByteSize());
       target = values;
       size_t dot = name.find('.');
-      target.SetValue("StyleBaseOn", dot == std::string::npos ? std::string() : name.substr(0, dot));
+      target.SetValue("StyleBaseOn",
+                      dot == std::string::npos ? std::string() : name.substr(0, dot));
       out.Charge(target.ByteSize());
     }
   }
@@ -439,8 +440,8 @@ void TWPStyleCollection::ApplyNextStyle(TWPRTFText& doc, TParagraph& par) {
     return;
   }
   if (current) current->Recompute(true);
-  TWPParStyle* next = current && !current->NextStyle().empty() ? FindStyle(current->NextStyle())
-                                                               : nullptr;
+  TWPParStyle* next =
+      current && !current->NextStyle().empty() ? FindStyle(current->NextStyle()) : nullptr;
   bool ignore = false;
   if (OnNewParagraph) OnNewParagraph(*this, current, next, par, &doc, ignore);
   if (ignore || !next) return;
@@ -625,13 +626,20 @@ void TWPRTFText::MarkStyleDifferences(const TAttr& tmpl, uint8_t charMask, TPara
       TAttr a = AttrOf(in);
       auto differs = [&](int key) {
         switch (key) {
-          case ckBold: return a.Has(afsBold) != tmpl.Has(afsBold);
-          case ckItalic: return a.Has(afsItalic) != tmpl.Has(afsItalic);
-          case ckUnderline: return a.Has(afsUnderline) != tmpl.Has(afsUnderline);
-          case ckFont: return a.Font != tmpl.Font;
-          case ckSize: return a.Size != tmpl.Size;
-          case ckFontColor: return a.Color != tmpl.Color;
-          default: return a.BGColor != tmpl.BGColor;
+          case ckBold:
+            return a.Has(afsBold) != tmpl.Has(afsBold);
+          case ckItalic:
+            return a.Has(afsItalic) != tmpl.Has(afsItalic);
+          case ckUnderline:
+            return a.Has(afsUnderline) != tmpl.Has(afsUnderline);
+          case ckFont:
+            return a.Font != tmpl.Font;
+          case ckSize:
+            return a.Size != tmpl.Size;
+          case ckFontColor:
+            return a.Color != tmpl.Color;
+          default:
+            return a.BGColor != tmpl.BGColor;
         }
       };
       for (int key = 0; key < ckCount; ++key)

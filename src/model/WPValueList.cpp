@@ -91,7 +91,9 @@ void TWPValueList::DeleteValue(std::string_view key) {
   });
 }
 
-void TWPValueList::Add(std::string line) { lines_.push_back(Sanitize(std::move(line))); }
+void TWPValueList::Add(std::string line) {
+  lines_.push_back(Sanitize(std::move(line)));
+}
 
 void TWPValueList::SetLine(size_t i, std::string line) {
   if (i < lines_.size()) lines_[i] = Sanitize(std::move(line));

@@ -201,12 +201,11 @@ TEST_F(StylesTest, LongBasedOnChainIsWalkedWithoutRecursion) {
 }
 
 TEST_F(StylesTest, ParseFailuresEmptyLinesButMissingDestinationKeepsThem) {
-  TWPParStyle& s = Style("S", {"garbage", "Bold=", "Font=Arial", "FontColor=red", "Size=12",
-                               "Unknown=kept"});
+  TWPParStyle& s =
+      Style("S", {"garbage", "Bold=", "Font=Arial", "FontColor=red", "Size=12", "Unknown=kept"});
   s.Recompute(true);  // no destination: the document's keys are skipped
-  EXPECT_EQ(s.Values().Lines(),
-            (std::vector<std::string>{"", "", "Font=Arial", "FontColor=red", "Size=12",
-                                      "Unknown=kept"}));
+  EXPECT_EQ(s.Values().Lines(), (std::vector<std::string>{"", "", "Font=Arial", "FontColor=red",
+                                                          "Size=12", "Unknown=kept"}));
   EXPECT_EQ(s.CharMask(), 1u << ckSize);
 
   auto message = [&](const char* line) {
@@ -241,7 +240,8 @@ TEST_F(StylesTest, ParagraphKeysParseIntoTheDocument) {
   for (int slot = 0; slot < kMaxTabs; ++slot)
     if (t.TabSet.Has(slot)) tabs.push_back({doc.Header().TabPos(slot), doc.Header().TabKind(slot)});
   std::sort(tabs.begin(), tabs.end());
-  EXPECT_EQ(tabs, (std::vector<std::pair<int32_t, int>>{{720, 0}, {1440, 1}, {2880, 2}, {3600, 3}}));
+  EXPECT_EQ(tabs,
+            (std::vector<std::pair<int32_t, int>>{{720, 0}, {1440, 1}, {2880, 2}, {3600, 3}}));
   EXPECT_EQ(doc.Header().ColorOf(t.ParColor), WPRGB(0x12, 0x34, 0x56));
   EXPECT_EQ(t.ParShading, 100);  // the shading line is cut to 100 as well
   EXPECT_EQ(t.Border.Lines, brdPresent | brdLeft | brdRight);
@@ -310,7 +310,8 @@ TEST_F(StylesTest, DefinitionsRoundTripThroughStyles) {
   in.ParTemplate.ParShading = 40;
   doc.Header().RoundTabs = false;
   in.ParTemplate.TabSet.Add(doc.Header().AddTab(1000, 1));
-  in.CharTemplate = MakeAttr(afsItalic, static_cast<uint8_t>(doc.Header().FindFontAny("Georgia")), 11);
+  in.CharTemplate =
+      MakeAttr(afsItalic, static_cast<uint8_t>(doc.Header().FindFontAny("Georgia")), 11);
   in.CharTemplate.Color = 3;
   in.ParMask = ExplicitBit(eaIndentLeft) | ExplicitBit(eaAlign) | ExplicitBit(eaColor) |
                ExplicitBit(eaShading) | ExplicitBit(eaTabs);
@@ -485,7 +486,8 @@ TEST(StyleCssTest, ValuesToCss) {
   const Case cases[] = {
       {{"IndentLeft=1440", "IndentRight=1440", "SpaceBefore=720", "SpaceAfter=720"},
        "margin:0.50in 1.00in;"},
-      {{"IndentLeft=720", "IndentRight=720", "SpaceBefore=720", "SpaceAfter=720"}, "margin:0.50in;"},
+      {{"IndentLeft=720", "IndentRight=720", "SpaceBefore=720", "SpaceAfter=720"},
+       "margin:0.50in;"},
       {{"IndentLeft=1", "IndentRight=2", "SpaceBefore=3", "SpaceAfter=4", "IndentFirst=-360"},
        "margin:0.00in 0.00in 0.00in 0.00in;text-indent:-0.25in;"},
       {{"IndentLeft=360", "SpaceAfter=144"}, "margin-left:0.25in;margin-bottom:0.10in;"},
@@ -529,8 +531,8 @@ TEST(StyleCssTest, CssToValues) {
        {"Size=9", "Italic=1", "Underline=1"}},
       {"font-family: monospace; text-align: center; background-color: Navy",
        {"Font=Courier New", "Align=1", "Color=navy"}},
-      {"margin: 0.50in 1.00in; padding: 3pt", {"SpaceBefore=720", "IndentRight=1440",
-                                               "SpaceAfter=720", "IndentLeft=1440", "BrdSpace=3"}},
+      {"margin: 0.50in 1.00in; padding: 3pt",
+       {"SpaceBefore=720", "IndentRight=1440", "SpaceAfter=720", "IndentLeft=1440", "BrdSpace=3"}},
       {"margin-left: -1in; text-indent: 20tw; line-height: 150.00%",
        {"IndentLeft=-1440", "IndentFirst=20", "SpaceBetween=180", "MultSpaceBetween=1"}},
       {"margin-top: 1em; margin-bottom: 2; font-size: xx-large; font-weight: heavy", {}},
@@ -550,8 +552,8 @@ TEST(StyleCssTest, CssToValues) {
 
 TEST(StyleCssTest, ColourTexts) {
   const std::pair<const char*, TColor> good[] = {
-      {"RED", WPRGB(255, 0, 0)},         {"#12aBcD", WPRGB(0x12, 0xAB, 0xCD)},
-      {"$00FF0000", WPRGB(0, 0, 255)},    {"#ff102030", WPRGB(0x30, 0x20, 0x10)},
+      {"RED", WPRGB(255, 0, 0)},           {"#12aBcD", WPRGB(0x12, 0xAB, 0xCD)},
+      {"$00FF0000", WPRGB(0, 0, 255)},     {"#ff102030", WPRGB(0x30, 0x20, 0x10)},
       {"clBtnFace", WPRGB(240, 240, 240)}, {"CLMONEYGREEN", WPRGB(0xC0, 0xDC, 0xC0)}};
   for (const auto& [text, colour] : good) {
     TColor c = 0;

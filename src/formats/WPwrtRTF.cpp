@@ -433,21 +433,16 @@ void TWPRTFWriter::WriteNumberDefinition(const TWPRTFNumberingStyle& s) {
   if (s.UsePrev) Word("pnprev");
   Word("pnhang");
   WordN("pnindent", ClampTwips(s.Indent, 0));
-  Raw("{");
-  Word("pntxtb");
-  if (!s.TextB.empty()) {
+  for (const auto& [word, text] : {std::pair{"pntxtb", &s.TextB}, std::pair{"pntxta", &s.TextA}}) {
     Raw("{");
-    TextUtf8(s.TextB, false);
+    Word(word);
+    if (!text->empty()) {
+      Raw("{");
+      TextUtf8(*text, false);
+      Raw("}");
+    }
     Raw("}");
   }
-  Raw("}{");
-  Word("pntxta");
-  if (!s.TextA.empty()) {
-    Raw("{");
-    TextUtf8(s.TextA, false);
-    Raw("}");
-  }
-  Raw("}");
 }
 
 void TWPRTFWriter::DecideNumbering() {

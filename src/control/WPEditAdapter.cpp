@@ -178,6 +178,10 @@ bool TWPEditAdapter::MoveSelectionTo(int32_t x, int64_t y) {
   int64_t at = e_.GetAbsPos(drop.Par, drop.Offset);
   const int64_t start = e_.SelStartAbs(), length = e_.SelLength();
   if (at >= start + length) at -= length;
+  // Moved text goes back through RTF, which keeps everything (HTML would
+  // fold white space).
+  const bool html = e_.PasteHTMLWhenAvailable;
+  e_.PasteHTMLWhenAvailable = false;
   e_.SetClipboard(&moved);
   bool ok = false;
   try {
@@ -188,9 +192,11 @@ bool TWPEditAdapter::MoveSelectionTo(int32_t x, int64_t y) {
     }
   } catch (...) {
     e_.SetClipboard(saved);
+    e_.PasteHTMLWhenAvailable = html;
     throw;
   }
   e_.SetClipboard(saved);
+  e_.PasteHTMLWhenAvailable = html;
   return ok;
 }
 

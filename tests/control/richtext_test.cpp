@@ -285,6 +285,34 @@ TEST_F(RichTextTest, ClipboardRoundTripKeepsFormatting) {
   EXPECT_EQ(Text(*ed), U"bold text|bold text\u00fcber");
 }
 
+TEST_F(RichTextTest, DraggedSelectionMovesAndPicturesPaste) {
+  ed->InputString(U"one two three");
+  ed->SetCaretPosition(13);
+  const QPoint end = CaretPoint() + QPoint(3, 0);
+  ed->SelectRange(0, 4);
+  TWPEditAdapter& edit = ed->Editing();
+  const double s = ed->Scale();
+  EXPECT_TRUE(edit.MoveSelectionTo(static_cast<int32_t>(end.x() / s), static_cast<int64_t>(end.y() / s)));
+  EXPECT_EQ(Text(*ed), U"two threeone ");
+  // A drop inside the selection itself does nothing.
+  ed->SelectRange(0, 3);
+  ed->SetCaretPosition(1);
+  const QPoint inside = CaretPoint();
+  ed->SelectRange(0, 3);
+  EXPECT_FALSE(edit.MoveSelectionTo(static_cast<int32_t>(inside.x() / s), static_cast<int64_t>(inside.y() / s)));
+  EXPECT_EQ(Text(*ed), U"two threeone ");
+  // A picture on the clipboard, with no text, becomes an object character.
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(image);
+  ed->SetCaretPosition(0);
+  ed->PasteFromClipboard();
+  const TParagraph* par = ed->Engine().Body().First();
+  ASSERT_EQ(par->Length(), 14);
+  EXPECT_TRUE(par->Attr(0).Has(afsIsObject));
+  EXPECT_TRUE(ed->Engine().CheckInvariants());
+}
+
 TEST_F(RichTextTest, ZoomLimitsAndAutoZoomFollowsResize) {
   QSignalSpy zooms(ed.get(), &TWPCustomRtfEdit::ChangeZooming);
   ed->SetZooming(5);

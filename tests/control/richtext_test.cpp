@@ -121,6 +121,15 @@ TEST_F(RichTextTest, SelectionByKeysAndOverwrite) {
   EXPECT_EQ(ed->SelectedText(), U"XYZef");
   QTest::keyClick(ed.get(), Qt::Key_Escape);
   EXPECT_FALSE(ed->HasSelection());
+  // Tab is input, not focus movement; Shift+Tab outside a table is reported.
+  QSignalSpy shiftTabs(ed.get(), &TWPCustomRtfEdit::ShiftTabPressed);
+  ed->SetInserting(true);
+  QTest::keyClick(ed.get(), Qt::Key_Home);
+  QTest::keyClick(ed.get(), Qt::Key_Tab);
+  EXPECT_EQ(Text(*ed), U"\tXYZef");
+  QTest::keyClick(ed.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(shiftTabs.count(), 1);
+  EXPECT_EQ(Text(*ed), U"\tXYZef");
 }
 
 // Which keys the editor takes before window shortcuts see them.

@@ -7,6 +7,7 @@
 #include "editing/WPHitTest.h"
 #include "model/WPEmObj.h"
 #include "model/WPObj.h"
+#include "model/WPTables.h"
 #include "platform/WPPicture.h"
 
 namespace lumaro {
@@ -62,6 +63,18 @@ bool TWPEditAdapter::HyperlinkAt(int32_t x, int64_t y, std::u32string* text, int
     *text = std::u32string(p.Par->Text(a, b - a));
   }
   if (line) *line = p.Line;
+  return true;
+}
+
+bool TWPEditAdapter::MoveToCell(bool next) {
+  TParagraph* p = e_.Cursor.Par;
+  if (!IsCell(p)) return false;
+  TParagraph* to = next ? p->Next() : p->Prev();
+  if (!IsCell(to)) return false;
+  const int32_t table = p->Cell ? p->Cell->TableNr : 0;
+  if ((to->Cell ? to->Cell->TableNr : 0) != table) return false;
+  e_.RemoveSelection();
+  e_.SetCaret(to, 0);
   return true;
 }
 

@@ -51,6 +51,9 @@ class TWPEditAdapter {
   int64_t CaretPosition() const { return e_.CaretAbsPos(); }
   TWPRepaint SetCaretPosition(int64_t pos) { return e_.SetCaretPosition(pos); }
   TWPCaretBox CaretRect();
+  // In a table: the caret goes to the start of the next (previous) cell of the
+  // table. False outside tables and at the table's end.
+  bool MoveToCell(bool next);
   // Where the caret would stand for a view point (the caret does not move).
   TWPCaretBox CaretBoxAt(int32_t x, int64_t y);
   // The view x of the text area's left edge.

@@ -832,6 +832,10 @@ bool TWPCustomRtfEdit::HandleKey(QKeyEvent* ev) {
         emit ShiftTabPressed();
         return true;
       }
+      if (inTable && !ctrl && (editOptions_ & wpSpreadsheetCursorMovement)) {
+        if (edit_->MoveToCell(!back)) SelectionChanged();
+        return true;
+      }
       if (!WantTabs && !inTable) return false;
       InputString(U"\t");
       return true;

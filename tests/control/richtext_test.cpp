@@ -294,6 +294,24 @@ TEST_F(RichTextTest, ClipboardRoundTripKeepsFormatting) {
   EXPECT_EQ(Text(*ed), U"bold text|bold text\u00fcber");
 }
 
+TEST_F(RichTextTest, TabMovesBetweenTableCells) {
+  ASSERT_TRUE(ed->Engine().InsertTable(2, 2));
+  ed->ReformatAll();
+  TParagraph* cell = ed->Engine().Cursor.Par;
+  ASSERT_TRUE(cell && cell->IsCell());
+  Type("a");
+  QTest::keyClick(ed.get(), Qt::Key_Tab);
+  EXPECT_EQ(ed->Engine().Cursor.Par, cell->Next());
+  Type("b");
+  QTest::keyClick(ed.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(ed->Engine().Cursor.Par, cell);
+  EXPECT_EQ(std::u32string(cell->Text()), U"a");
+  EXPECT_EQ(std::u32string(cell->Next()->Text()), U"b");
+  // Ctrl+Tab types a tab inside a table.
+  QTest::keyClick(ed.get(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(std::u32string(cell->Text()), U"\ta");
+}
+
 TEST_F(RichTextTest, DraggedSelectionMovesAndPicturesPaste) {
   ed->InputString(U"one two three");
   ed->SetCaretPosition(13);

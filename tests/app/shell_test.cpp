@@ -392,6 +392,30 @@ TEST(Shell, NewWindowsTakeTheEditorSettingsAndTypingMarksThemModified) {
   EXPECT_EQ(f.Frame->StatusPanels[3]->text(), "");
 }
 
+TEST(Shell, InsertFileGoesInAtTheCaretAndStartWithNewDoc) {
+  TShellFixture f;
+  f.Settings.SetStartWithNewDoc(true);
+  f.Settings.SetNewVersionDontAsk(true);
+  f.Frame->RunShowStep();
+  ASSERT_EQ(f.Captions(), std::vector<QString>{"Noname1"});
+  TfrmChild* c = f.Frame->ActiveChild();
+  auto& host = static_cast<TRichTextEditorHost&>(c->Editor());
+  host.Control().InputString(U"Before ");
+  host.Control().FlushTyping();
+  WriteFile(f.Dir / "part.txt", "inserted text");
+  f.Dialogs.OpenNames = {f.Path("part.txt")};
+  f.Frame->InsertFile();
+  const std::string text = PlainText(c);
+  EXPECT_NE(text.find("Before"), std::string::npos) << text;
+  EXPECT_NE(text.find("inserted text"), std::string::npos) << text;
+  EXPECT_EQ(f.Captions(), std::vector<QString>{"Noname1"});
+  // A missing file reports an error and changes nothing.
+  f.Dialogs.OpenNames = {f.Path("gone.txt")};
+  f.Frame->InsertFile();
+  EXPECT_TRUE(f.Dialogs.Shown.back().startsWith("error: "));
+  EXPECT_EQ(PlainText(c), text);
+}
+
 TEST(Shell, VersionText) {
   test::QtTestApp();
   EXPECT_EQ(TfrmMain::GetVersionString("/bin/sh"), "No version specification");

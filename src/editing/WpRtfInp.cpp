@@ -47,7 +47,9 @@ void TWPRTFTextInput::OnLoaded() {
 }
 
 void TWPRTFTextInput::OnParagraphRemoved(TParagraph* par) {
-  TWPRTFTextPaint::OnParagraphRemoved(par);
+  // A join repaginates from the joined paragraph right away; pages before it
+  // stay valid, so the page table need not be rebuilt from the start.
+  if (!joinPagination_) TWPRTFTextPaint::OnParagraphRemoved(par);
 }
 
 void TWPRTFTextInput::RemoveParagraphs(int32_t from, int32_t count) {
@@ -685,13 +687,25 @@ TWPRepaint TWPRTFTextInput::Backspace(TWPEditOperations& ops) {
   TParagraph* prev = par->Prev();
   if (!prev || prev->IsCell() || par->IsCell()) return {};
   const int32_t len = prev->Length();
-  if (!ops.JoinNext(prev)) return {};
+  if (!Join(ops, prev)) return {};
   if (OnEditStep) OnEditStep("join");
   SetCaret(prev, len);
   TWPRepaint r = Reformat(prev);
   r.Code = 3;
   r.Add(ParTop(prev), std::max(DocumentHeight(), ParBottom(prev)));
   return r;
+}
+
+bool TWPRTFTextInput::Join(TWPEditOperations& ops, TParagraph* par) {
+  struct Scope {
+    bool& flag;
+    ~Scope() { flag = false; }
+  } scope{joinPagination_};
+  joinPagination_ = true;
+  if (!ops.JoinNext(par)) return false;
+  // Unknown laid-out height: the reformat answers code 3 and paginates from here.
+  par->MarkReformat();
+  return true;
 }
 
 TWPRepaint TWPRTFTextInput::DeleteKey(TWPEditOperations& ops) {
@@ -712,7 +726,7 @@ TWPRepaint TWPRTFTextInput::DeleteKey(TWPEditOperations& ops) {
     r.CaretMoved = true;
     return r;
   }
-  if (!ops.JoinNext(par)) return {};
+  if (!Join(ops, par)) return {};
   if (OnEditStep) OnEditStep("join");
   TWPRepaint r = Reformat(par);
   r.Code = 3;

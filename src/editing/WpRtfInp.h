@@ -184,6 +184,7 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   TWPRepaint ApplyStep(bool redo);
   void DeleteSelectionCore(TWPRepaint& r);
   TWPRepaint Backspace(TWPEditOperations& ops);
+  bool Join(TWPEditOperations& ops, TParagraph* par);
   TWPRepaint DeleteKey(TWPEditOperations& ops);
   TWPRepaint Enter(TWPEditOperations& ops, TParFlags newFlags = 0);
   TWPRepaint PageBreak(TWPEditOperations& ops);
@@ -194,6 +195,9 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   bool caretAtLineEnd_ = false;
   bool anchor_ = false;
   bool cellSelection_ = false;  // cells carry pfCellSelected
+  // Set while a join removes a paragraph that the caller repaginates from at
+  // once (the joined paragraph is reformatted with change code 3).
+  bool joinPagination_ = false;
 };
 
 }  // namespace lumaro

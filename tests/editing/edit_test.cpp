@@ -345,3 +345,37 @@ TEST(Edit, NumberingIsRecomputedAfterChanges) {
 
 }  // namespace
 }  // namespace lumaro::test
+
+namespace lumaro::test {
+namespace {
+
+// Pages as (first paragraph, first line, body top).
+std::vector<std::tuple<int32_t, int32_t, int64_t>> Pages(TWPRTFTextInput& doc) {
+  std::vector<std::tuple<int32_t, int32_t, int64_t>> pages;
+  for (int32_t i = 0; i < doc.PageCount(); ++i) {
+    const TWPPageInfo* p = doc.PageInfo(i);
+    pages.emplace_back(p->FirstPar, p->FirstLine, p->BodyTop);
+  }
+  return pages;
+}
+
+TEST(Edit, PagesAfterJoinsAndSplitsMatchAFreshLayout) {
+  std::vector<std::u32string> pars(35, U"line");
+  pars[12] = U"abcd efgh ijkl mnop";
+  EditDoc d(pars);
+  d.doc->Settings().LayoutMode = wplayPageGap;
+  d.doc->ReformatAll();
+  d.doc->FormatPending();
+  const std::u32string keys[] = {U"\b", U"\x7f", U"\r", U"\f", U"\b\b\b\b\b"};
+  for (int i = 0; i < 10; ++i) {
+    d.At(3 + i * 2, i % 2 ? 0 : 2);
+    d.doc->InputString(keys[i % 5]);
+    const auto incremental = Pages(*d.doc);
+    d.doc->ReformatAll();
+    d.doc->FormatPending();
+    EXPECT_EQ(incremental, Pages(*d.doc)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::test

@@ -53,8 +53,10 @@ bool TWPEditAdapter::HyperlinkAt(int32_t x, int64_t y, std::u32string* text, int
   // The hit is a caret place: the character under the point stands after it,
   // or before it when the point lies on that character's right half.
   int32_t at = -1;
-  if (p.Offset < p.Par->Length() && p.Par->Attr(p.Offset).Has(afsHyperLink)) at = p.Offset;
-  else if (p.Offset > 0 && p.Par->Attr(p.Offset - 1).Has(afsHyperLink)) at = p.Offset - 1;
+  if (p.Offset < p.Par->Length() && p.Par->Attr(p.Offset).Has(afsHyperLink))
+    at = p.Offset;
+  else if (p.Offset > 0 && p.Par->Attr(p.Offset - 1).Has(afsHyperLink))
+    at = p.Offset - 1;
   if (at < 0) return false;
   if (text) {
     int32_t a = at, b = at;
@@ -103,7 +105,8 @@ TWPRepaint TWPEditAdapter::DeleteWord(bool right) {
 bool TWPEditAdapter::InsertPicture(TWPByteSpan bytes, std::string* error) {
   const TWPPictureFormat format = SniffPictureFormat(bytes);
   bool readable = format == TWPPictureFormat::Wmf || format == TWPPictureFormat::Emf;
-  if (!readable && format != TWPPictureFormat::Unknown) readable = static_cast<bool>(DecodePicture(bytes));
+  if (!readable && format != TWPPictureFormat::Unknown)
+    readable = static_cast<bool>(DecodePicture(bytes));
   if (!readable) {
     if (error) *error = "The data is not a picture that can be inserted.";
     return false;
@@ -116,7 +119,8 @@ bool TWPEditAdapter::InsertPicture(TWPByteSpan bytes, std::string* error) {
   }
   const int32_t w = obj->WidthTW(), h = obj->HeightTW();
   if (e_.InsertObject(std::move(obj), w, h) == 0) {
-    if (error) *error = e_.LastError.empty() ? "The picture cannot be inserted here." : e_.LastError;
+    if (error)
+      *error = e_.LastError.empty() ? "The picture cannot be inserted here." : e_.LastError;
     return false;
   }
   return true;
@@ -132,7 +136,8 @@ bool TWPEditAdapter::Paste(std::string* error) {
   }
   // No text on offer: a picture, when there is one.
   if (auto png = e_.Clipboard()->Get(kMimePng)) {
-    return InsertPicture(TWPByteSpan(reinterpret_cast<const uint8_t*>(png->data()), png->size()), error);
+    return InsertPicture(TWPByteSpan(reinterpret_cast<const uint8_t*>(png->data()), png->size()),
+                         error);
   }
   return false;
 }
@@ -158,9 +163,12 @@ bool TWPEditAdapter::InsertFile(const std::filesystem::path& file, std::string* 
   const std::string name = file.filename().string();
   const auto& names = TDefaultReaderWriter::Instance();
   std::string reader;
-  if (ext == ".RTF") reader = names.RTFReader;
-  else if (ext == ".HTM" || ext == ".HTML") reader = names.HTMLReader;
-  else if (ext == ".TXT") reader = names.ANSIReader;
+  if (ext == ".RTF")
+    reader = names.RTFReader;
+  else if (ext == ".HTM" || ext == ".HTML")
+    reader = names.HTMLReader;
+  else if (ext == ".TXT")
+    reader = names.ANSIReader;
   // Documents and pictures alike are read whole, within the picture size cap.
   auto bytes = LoadPictureFile(file);
   if (!bytes) {
@@ -171,8 +179,9 @@ bool TWPEditAdapter::InsertFile(const std::filesystem::path& file, std::string* 
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     e_.LastError.clear();
     if (e_.PasteData(data, reader)) return true;
-    if (error) *error = "\"" + name + "\" cannot be inserted: " +
-                        (e_.LastError.empty() ? std::string("the file is empty.") : e_.LastError);
+    if (error)
+      *error = "\"" + name + "\" cannot be inserted: " +
+               (e_.LastError.empty() ? std::string("the file is empty.") : e_.LastError);
     return false;
   }
   std::string why;

@@ -28,9 +28,13 @@ constexpr int kLinePixels = 16;        // one scroll line
 constexpr int kTypingBufferSize = 10;  // characters collected from a burst of keys
 constexpr int kDragStartDistance = 6;  // pixels, x plus y
 
-TWPColor ToColor(const QColor& c) { return TWPColor::Rgb(c.red(), c.green(), c.blue()); }
+TWPColor ToColor(const QColor& c) {
+  return TWPColor::Rgb(c.red(), c.green(), c.blue());
+}
 
-bool IsDelimiter(char32_t c) { return c <= 64 && !(c >= U'0' && c <= U'9'); }
+bool IsDelimiter(char32_t c) {
+  return c <= 64 && !(c >= U'0' && c <= U'9');
+}
 
 int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
@@ -72,7 +76,8 @@ TWPCustomRtfEdit::TWPCustomRtfEdit(QWidget* parent)
   engine_->SetClipboard(&clipboard_);
   // Asking the system clipboard can mean a round trip to another program: ask
   // once per clipboard change, not per key.
-  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { clipboardKnown_ = false; });
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+          [this] { clipboardKnown_ = false; });
   engine_->OnChange = [this] { edited_ = true; };
   engine_->OnError = [this](const std::string& message) { Report(message); };
   engine_->PasteHTMLWhenAvailable = true;
@@ -136,7 +141,8 @@ void TWPCustomRtfEdit::UpdateScrollBars() {
   const double s = Scale();
   const TWPLayoutSettings& set = engine_->Settings();
   const int64_t docPx = static_cast<int64_t>(std::llround(engine_->DocumentHeight() * s));
-  const int vmax = static_cast<int>(std::clamp<int64_t>(docPx - viewport()->height(), 0, INT32_MAX / 2));
+  const int vmax =
+      static_cast<int>(std::clamp<int64_t>(docPx - viewport()->height(), 0, INT32_MAX / 2));
   QScrollBar* v = verticalScrollBar();
   v->setRange(0, (editOptions_ & wpNoVertScrolling) ? 0 : vmax);
   v->setPageStep(std::max(1, viewport()->height()));
@@ -145,10 +151,10 @@ void TWPCustomRtfEdit::UpdateScrollBars() {
   int hmax = 0;
   if (!set.WordWrap && !(editOptions_ & wpNoHorzScrolling)) {
     const TTextHeader& head = engine_->Header();
-    const int64_t width =
-        set.PageView() ? engine_->Formatter().ToX(head.LayoutWidth()) : engine_->Formatter().TextWidth();
-    hmax = static_cast<int>(std::clamp<int64_t>(std::llround(width * s) + 2 * xOffset_ - viewport()->width(), 0,
-                                                INT32_MAX / 2));
+    const int64_t width = set.PageView() ? engine_->Formatter().ToX(head.LayoutWidth())
+                                         : engine_->Formatter().TextWidth();
+    hmax = static_cast<int>(std::clamp<int64_t>(
+        std::llround(width * s) + 2 * xOffset_ - viewport()->width(), 0, INT32_MAX / 2));
   }
   hb->setRange(0, hmax);
   hb->setPageStep(std::max(1, viewport()->width() * 3 / 4));
@@ -168,19 +174,24 @@ QRect TWPCustomRtfEdit::CaretPixelRect() {
 void TWPCustomRtfEdit::EnsureCaretVisible() {
   const QRect c = CaretPixelRect();
   const int vh = viewport()->height();
-  if (c.top() < 0) ScrollBy(c.top());
-  else if (c.bottom() >= vh) ScrollBy(std::min<int64_t>(c.bottom() - vh + 1, int64_t{c.top()}));
+  if (c.top() < 0)
+    ScrollBy(c.top());
+  else if (c.bottom() >= vh)
+    ScrollBy(std::min<int64_t>(c.bottom() - vh + 1, int64_t{c.top()}));
   if (!WordWrap()) {
     QScrollBar* hb = horizontalScrollBar();
     const int vw = viewport()->width();
-    if (c.left() < 0) hb->setValue(hb->value() + c.left() - vw / 4);
-    else if (c.right() >= vw) hb->setValue(hb->value() + c.right() - vw + vw / 4);
+    if (c.left() < 0)
+      hb->setValue(hb->value() + c.left() - vw / 4);
+    else if (c.right() >= vw)
+      hb->setValue(hb->value() + c.right() - vw + vw / 4);
   }
 }
 
 void TWPCustomRtfEdit::ScrollBy(int64_t pixels) {
   QScrollBar* v = verticalScrollBar();
-  v->setValue(static_cast<int>(std::clamp<int64_t>(v->value() + pixels, v->minimum(), v->maximum())));
+  v->setValue(
+      static_cast<int>(std::clamp<int64_t>(v->value() + pixels, v->minimum(), v->maximum())));
 }
 
 void TWPCustomRtfEdit::scrollContentsBy(int dx, int dy) {
@@ -270,9 +281,11 @@ void TWPCustomRtfEdit::RecomputeAutoZoom() {
   int zoom = static_cast<int>(viewport()->width() * 100.0 / (width + 2 * xOffset_ + 10));
   if (autoZoom_ == wpAutoZoomFullPage) {
     const double height =
-        (s.PageView() ? f.ToY(h.LayoutHeight()) : f.ToY(h.LayoutHeight() - h.TopMargin() - h.BottomMargin())) *
+        (s.PageView() ? f.ToY(h.LayoutHeight())
+                      : f.ToY(h.LayoutHeight() - h.TopMargin() - h.BottomMargin())) *
         px100;
-    zoom = std::min(zoom, static_cast<int>(viewport()->height() * 100.0 / (height + 2 * xOffset_ + 10)));
+    zoom = std::min(zoom,
+                    static_cast<int>(viewport()->height() * 100.0 / (height + 2 * xOffset_ + 10)));
   }
   SetZooming(zoom);
   autoZoomBusy_ = false;
@@ -314,7 +327,8 @@ void TWPCustomRtfEdit::SetInserting(bool on) {
 
 bool TWPCustomRtfEdit::Editable() const {
   if (readOnly_) return false;
-  if ((editOptions_ & wpNoEditOutsideTable) && !(engine_->Cursor.Par && engine_->Cursor.Par->IsCell()))
+  if ((editOptions_ & wpNoEditOutsideTable) &&
+      !(engine_->Cursor.Par && engine_->Cursor.Par->IsCell()))
     return false;
   return true;
 }
@@ -354,8 +368,9 @@ int TWPCustomRtfEdit::LoadFromFile(const std::filesystem::path& file) {
     return wpioFailed;
   }
   if (result != wpioOK) {
-    Report(loaded.LastReadMessage.empty() ? "\"" + file.filename().string() + "\" could not be read."
-                                          : loaded.LastReadMessage);
+    Report(loaded.LastReadMessage.empty()
+               ? "\"" + file.filename().string() + "\" could not be read."
+               : loaded.LastReadMessage);
     return result;
   }
   engine_->Assign(loaded);
@@ -526,8 +541,12 @@ bool TWPCustomRtfEdit::Redo() {
   return true;
 }
 
-bool TWPCustomRtfEdit::CanUndo() { return !readOnly_ && edit_->CanUndo(); }
-bool TWPCustomRtfEdit::CanRedo() { return !readOnly_ && edit_->CanRedo(); }
+bool TWPCustomRtfEdit::CanUndo() {
+  return !readOnly_ && edit_->CanUndo();
+}
+bool TWPCustomRtfEdit::CanRedo() {
+  return !readOnly_ && edit_->CanRedo();
+}
 
 void TWPCustomRtfEdit::SetModified(bool on) {
   if (on == modified_) return;
@@ -612,14 +631,16 @@ void TWPCustomRtfEdit::paintEvent(QPaintEvent* ev) {
   {
     QtCanvas canvas(p);
     canvas.Scale(s, s);
-    canvas.Translate(-horizontalScrollBar()->value() / s, -static_cast<double>(verticalScrollBar()->value()) / s);
+    canvas.Translate(-horizontalScrollBar()->value() / s,
+                     -static_cast<double>(verticalScrollBar()->value()) / s);
     canvas.SetUnitsPerInch(engine_->Measurer().UnitsPerInchY());
     TWPPaintOptions options;
     options.Paper = ToColor(Color);
     options.Desktop = ToColor(ColorDesktop);
     options.Highlight = ToColor(HighLightColor);
     options.HighlightText = ToColor(HighLightTextColor);
-    const TWPRect rect{ViewX(r.left()) - 1, Clamp32(top) - 1, ViewX(r.right() + 1) + 1, Clamp32(bottom)};
+    const TWPRect rect{ViewX(r.left()) - 1, Clamp32(top) - 1, ViewX(r.right() + 1) + 1,
+                       Clamp32(bottom)};
     engine_->PaintRect(canvas, rect, options);
   }
   p.setClipRect(r);
@@ -654,7 +675,8 @@ void TWPCustomRtfEdit::paintEvent(QPaintEvent* ev) {
 
 bool TWPCustomRtfEdit::IsEditorKey(const QKeyEvent* ev) const {
   const Qt::KeyboardModifiers m = ev->modifiers() & ~Qt::KeypadModifier;
-  const bool ctrl = m & Qt::ControlModifier, shift = m & Qt::ShiftModifier, alt = m & Qt::AltModifier;
+  const bool ctrl = m & Qt::ControlModifier, shift = m & Qt::ShiftModifier,
+             alt = m & Qt::AltModifier;
   switch (ev->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -728,8 +750,10 @@ void TWPCustomRtfEdit::keyPressEvent(QKeyEvent* ev) {
     Report(ex.what());
     handled = true;
   }
-  if (handled) ev->accept();
-  else ev->ignore();
+  if (handled)
+    ev->accept();
+  else
+    ev->ignore();
 }
 
 void TWPCustomRtfEdit::MoveCaret(TWPMove move, bool extend) {
@@ -749,13 +773,16 @@ void TWPCustomRtfEdit::TypeChar(char32_t c) {
   typing_.push_back(c);
   // A burst of keys already waiting is inserted in one step: the flush runs
   // once the queued events are handled.
-  if (typing_.size() >= static_cast<size_t>(kTypingBufferSize)) FlushTyping();
-  else typingTimer_.start();
+  if (typing_.size() >= static_cast<size_t>(kTypingBufferSize))
+    FlushTyping();
+  else
+    typingTimer_.start();
 }
 
 bool TWPCustomRtfEdit::HandleKey(QKeyEvent* ev) {
   const Qt::KeyboardModifiers m = ev->modifiers() & ~Qt::KeypadModifier;
-  const bool ctrl = m & Qt::ControlModifier, shift = m & Qt::ShiftModifier, alt = m & Qt::AltModifier;
+  const bool ctrl = m & Qt::ControlModifier, shift = m & Qt::ShiftModifier,
+             alt = m & Qt::AltModifier;
   const bool inTable = engine_->Cursor.Par && engine_->Cursor.Par->IsCell();
   switch (ev->key()) {
     case Qt::Key_Left:
@@ -788,9 +815,12 @@ bool TWPCustomRtfEdit::HandleKey(QKeyEvent* ev) {
       return true;
     }
     case Qt::Key_Insert:
-      if (shift) PasteFromClipboard();
-      else if (ctrl) CopyToClipboard();
-      else SetInserting(!Inserting());
+      if (shift)
+        PasteFromClipboard();
+      else if (ctrl)
+        CopyToClipboard();
+      else
+        SetInserting(!Inserting());
       return true;
     case Qt::Key_Delete:
       FlushTyping();
@@ -927,8 +957,10 @@ void TWPCustomRtfEdit::inputMethodEvent(QInputMethodEvent* ev) {
     const int64_t at = CaretPosition() + ev->replacementStart();
     edit_->SelectRange(std::max<int64_t>(0, at), ev->replacementLength());
   }
-  if (!commit.isEmpty()) InputString(commit.toStdU32String());
-  else if (HasSelection() && ev->replacementLength() > 0) DeleteSelection();
+  if (!commit.isEmpty())
+    InputString(commit.toStdU32String());
+  else if (HasSelection() && ev->replacementLength() > 0)
+    DeleteSelection();
   const QRect before = CaretPixelRect().adjusted(0, 0, viewport()->width(), 0);
   preedit_ = ev->preeditString();
   viewport()->update(before);
@@ -990,7 +1022,8 @@ void TWPCustomRtfEdit::mousePressEvent(QMouseEvent* ev) {
     return;
   }
   // A third click soon after a double click selects the paragraph.
-  if (lastDoubleClick_.isValid() && lastDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+  if (lastDoubleClick_.isValid() &&
+      lastDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
       (pos.toPoint() - pressPos_).manhattanLength() < kDragStartDistance) {
     lastDoubleClick_.invalidate();
     edit_->SelectParagraph();
@@ -1032,9 +1065,12 @@ void TWPCustomRtfEdit::mouseMoveEvent(QMouseEvent* ev) {
   }
   // The cursor tells what a click would do.
   Qt::CursorShape shape = Qt::IBeamCursor;
-  if (x < edit_->TextLeft()) shape = Qt::ArrowCursor;
-  else if (DragAndDropSupport && !readOnly_ && edit_->InSelection(x, y)) shape = Qt::ArrowCursor;
-  else if (edit_->HyperlinkAt(x, y, nullptr, nullptr)) shape = Qt::PointingHandCursor;
+  if (x < edit_->TextLeft())
+    shape = Qt::ArrowCursor;
+  else if (DragAndDropSupport && !readOnly_ && edit_->InSelection(x, y))
+    shape = Qt::ArrowCursor;
+  else if (edit_->HyperlinkAt(x, y, nullptr, nullptr))
+    shape = Qt::PointingHandCursor;
   if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
 }
 
@@ -1086,10 +1122,14 @@ void TWPCustomRtfEdit::dragEnterEvent(QDragEnterEvent* ev) {
   auto* source = qobject_cast<TWPCustomRtfEdit*>(ev->source());
   const bool fromOtherEditor = source && source != this;
   bool ok = !readOnly_ && DragAndDropSupport;
-  if (ok && mime->hasUrls()) ok = AcceptFiles;
-  else if (ok) ok = QtMimeReader(mime).CanPaste() && (!fromOtherEditor || (editOptions_ & wpMDIDragAndDrop));
-  if (ok) ev->acceptProposedAction();
-  else ev->ignore();
+  if (ok && mime->hasUrls())
+    ok = AcceptFiles;
+  else if (ok)
+    ok = QtMimeReader(mime).CanPaste() && (!fromOtherEditor || (editOptions_ & wpMDIDragAndDrop));
+  if (ok)
+    ev->acceptProposedAction();
+  else
+    ev->ignore();
 }
 
 void TWPCustomRtfEdit::dragMoveEvent(QDragMoveEvent* ev) {
@@ -1146,8 +1186,10 @@ void TWPCustomRtfEdit::dropEvent(QDropEvent* ev) {
       ev->ignore();
       return;
     }
-    if (InsertFile(file.toStdString())) ev->acceptProposedAction();
-    else ev->ignore();
+    if (InsertFile(file.toStdString()))
+      ev->acceptProposedAction();
+    else
+      ev->ignore();
     return;
   }
   edited_ = false;

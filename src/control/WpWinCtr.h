@@ -267,8 +267,8 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   QTimer typingTimer_;
   QTimer blinkTimer_;
   bool caretOn_ = false;
-  QRect caretShown_;        // where the caret was last drawn (viewport pixels)
-  QString preedit_;         // input method composition
+  QRect caretShown_;  // where the caret was last drawn (viewport pixels)
+  QString preedit_;   // input method composition
   // Mouse state.
   bool selecting_ = false;
   bool dragArmed_ = false;

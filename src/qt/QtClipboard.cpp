@@ -32,7 +32,9 @@ std::string HtmlBytes(const QByteArray& data) {
   return Block(data);
 }
 
-bool IsPlainText(const std::string& mime) { return mime == kMimeText || mime == "text/plain"; }
+bool IsPlainText(const std::string& mime) {
+  return mime == kMimeText || mime == "text/plain";
+}
 
 }  // namespace
 
@@ -87,7 +89,9 @@ std::unique_ptr<QMimeData> BlocksToMime(const std::map<std::string, std::string>
   return mime;
 }
 
-const QMimeData* QtClipboard::Mime() const { return QGuiApplication::clipboard()->mimeData(mode_); }
+const QMimeData* QtClipboard::Mime() const {
+  return QGuiApplication::clipboard()->mimeData(mode_);
+}
 
 void QtClipboard::SetBlocks(const std::map<std::string, std::string>& blocks) {
   QGuiApplication::clipboard()->setMimeData(BlocksToMime(blocks).release(), mode_);
@@ -97,6 +101,8 @@ std::optional<std::string> QtClipboard::Get(const std::string& mime) const {
   return QtMimeReader(Mime()).Get(mime);
 }
 
-bool QtClipboard::HasContent() const { return QtMimeReader(Mime()).CanPaste(); }
+bool QtClipboard::HasContent() const {
+  return QtMimeReader(Mime()).CanPaste();
+}
 
 }  // namespace lumaro

@@ -256,17 +256,20 @@ TEST_F(RichTextTest, DroppedFiles) {
     return Drop(&mime);
   };
   // Only the first of two files is inserted.
-  EXPECT_TRUE(dropFiles({QUrl::fromLocalFile(QString::fromStdString((dir / "first.txt").string())),
-                         QUrl::fromLocalFile(QString::fromStdString((dir / "second.txt").string()))}));
+  EXPECT_TRUE(
+      dropFiles({QUrl::fromLocalFile(QString::fromStdString((dir / "first.txt").string())),
+                 QUrl::fromLocalFile(QString::fromStdString((dir / "second.txt").string()))}));
   EXPECT_EQ(Text(*ed), U"from file");
   // A file no reader or picture codec takes is refused with a message.
-  EXPECT_FALSE(dropFiles({QUrl::fromLocalFile(QString::fromStdString((dir / "junk.bin").string()))}));
+  EXPECT_FALSE(
+      dropFiles({QUrl::fromLocalFile(QString::fromStdString((dir / "junk.bin").string()))}));
   EXPECT_EQ(Text(*ed), U"from file");
   ASSERT_EQ(errors.count(), 1);
   EXPECT_TRUE(errors.at(0).at(0).toString().contains("junk.bin"));
   // The application may refuse a file.
   ed->OnDropFile = [](const QString&) { return false; };
-  EXPECT_FALSE(dropFiles({QUrl::fromLocalFile(QString::fromStdString((dir / "first.txt").string()))}));
+  EXPECT_FALSE(
+      dropFiles({QUrl::fromLocalFile(QString::fromStdString((dir / "first.txt").string()))}));
   EXPECT_EQ(Text(*ed), U"from file");
 }
 
@@ -319,14 +322,16 @@ TEST_F(RichTextTest, DraggedSelectionMovesAndPicturesPaste) {
   ed->SelectRange(0, 4);
   TWPEditAdapter& edit = ed->Editing();
   const double s = ed->Scale();
-  EXPECT_TRUE(edit.MoveSelectionTo(static_cast<int32_t>(end.x() / s), static_cast<int64_t>(end.y() / s)));
+  EXPECT_TRUE(
+      edit.MoveSelectionTo(static_cast<int32_t>(end.x() / s), static_cast<int64_t>(end.y() / s)));
   EXPECT_EQ(Text(*ed), U"two threeone ");
   // A drop inside the selection itself does nothing.
   ed->SelectRange(0, 3);
   ed->SetCaretPosition(1);
   const QPoint inside = CaretPoint();
   ed->SelectRange(0, 3);
-  EXPECT_FALSE(edit.MoveSelectionTo(static_cast<int32_t>(inside.x() / s), static_cast<int64_t>(inside.y() / s)));
+  EXPECT_FALSE(edit.MoveSelectionTo(static_cast<int32_t>(inside.x() / s),
+                                    static_cast<int64_t>(inside.y() / s)));
   EXPECT_EQ(Text(*ed), U"two threeone ");
   // A picture on the clipboard, with no text, becomes an object character.
   QImage image(40, 20, QImage::Format_RGB32);

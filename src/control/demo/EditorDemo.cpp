@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
   window.setCentralWidget(editor);
   window.resize(900, 700);
 
-  QObject::connect(editor, &TWPCustomRtfEdit::ErrorReported, &window,
-                   [&](const QString& message) { QMessageBox::warning(&window, "Lumaro", message); });
+  QObject::connect(editor, &TWPCustomRtfEdit::ErrorReported, &window, [&](const QString& message) {
+    QMessageBox::warning(&window, "Lumaro", message);
+  });
   auto status = [&] {
     window.statusBar()->showMessage(QString("Zoom %1 %  Position %2%3")
                                         .arg(editor->Zooming())
@@ -34,11 +35,13 @@ int main(int argc, char** argv) {
 
   QMenu* file = window.menuBar()->addMenu("&File");
   file->addAction("&Open...", QKeySequence::Open, [&] {
-    const QString name = QFileDialog::getOpenFileName(&window, "Open", {}, "Documents (*.rtf *.htm *.html *.txt);;All files (*)");
+    const QString name = QFileDialog::getOpenFileName(
+        &window, "Open", {}, "Documents (*.rtf *.htm *.html *.txt);;All files (*)");
     if (!name.isEmpty()) editor->LoadFromFile(name.toStdString());
   });
   file->addAction("Save &as...", QKeySequence::SaveAs, [&] {
-    const QString name = QFileDialog::getSaveFileName(&window, "Save as", {}, "RTF (*.rtf);;HTML (*.htm *.html);;Text (*.txt)");
+    const QString name = QFileDialog::getSaveFileName(
+        &window, "Save as", {}, "RTF (*.rtf);;HTML (*.htm *.html);;Text (*.txt)");
     if (!name.isEmpty()) editor->SaveToFile(name.toStdString());
   });
   file->addAction("&Quit", QKeySequence::Quit, &window, &QWidget::close);
@@ -54,15 +57,19 @@ int main(int argc, char** argv) {
   ro->setCheckable(true);
   QObject::connect(ro, &QAction::toggled, editor, [&](bool on) { editor->SetReadOnly(on); });
   QMenu* view = window.menuBar()->addMenu("&View");
-  const std::pair<const char*, TWPLayoutMode> modes[] = {{"&Normal", wplayNormal},
-                                                          {"Page &gap", wplayPageGap},
-                                                          {"&Layout", wplayLayout},
-                                                          {"&Full layout", wplayFullLayout},
-                                                          {"&Manual page breaks", wplayShowManualPageBreaks}};
-  for (const auto& [label, mode] : modes) view->addAction(label, [editor, m = mode] { editor->SetLayoutMode(m); });
+  const std::pair<const char*, TWPLayoutMode> modes[] = {
+      {"&Normal", wplayNormal},
+      {"Page &gap", wplayPageGap},
+      {"&Layout", wplayLayout},
+      {"&Full layout", wplayFullLayout},
+      {"&Manual page breaks", wplayShowManualPageBreaks}};
+  for (const auto& [label, mode] : modes)
+    view->addAction(label, [editor, m = mode] { editor->SetLayoutMode(m); });
   view->addSeparator();
-  view->addAction("Zoom &in", QKeySequence::ZoomIn, [&] { editor->SetZooming(editor->Zooming() + 10); });
-  view->addAction("Zoom &out", QKeySequence::ZoomOut, [&] { editor->SetZooming(editor->Zooming() - 10); });
+  view->addAction("Zoom &in", QKeySequence::ZoomIn,
+                  [&] { editor->SetZooming(editor->Zooming() + 10); });
+  view->addAction("Zoom &out", QKeySequence::ZoomOut,
+                  [&] { editor->SetZooming(editor->Zooming() - 10); });
   view->addAction("Page &width", [&] { editor->SetAutoZoom(wpAutoZoomWidth); });
   view->addAction("Full &page", [&] { editor->SetAutoZoom(wpAutoZoomFullPage); });
   QAction* wrap = view->addAction("&Wrap at window");

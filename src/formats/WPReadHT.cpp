@@ -1409,14 +1409,18 @@ void TWPHTMLReader::TableEnd() {
   const int32_t columns = std::max(1, t.Columns);
   const int32_t share = kFullCellWidth / columns;
   t.RowStarts.push_back(t.Cells.size());
-  for (size_t r = 0; r + 1 < t.RowStarts.size(); ++r) {
+  const size_t rows = t.RowStarts.size() - 1;
+  for (size_t r = 0; r < rows; ++r) {
     int32_t left = 0;
     for (size_t i = t.RowStarts[r]; i < t.RowStarts[r + 1]; ++i) {
       const CellInfo& c = t.Cells[i];
+      // A row span ends with the table.
+      TWPCell& cell = *c.Par->Cell;
+      cell.RowSpan = static_cast<uint16_t>(std::min<size_t>(cell.RowSpan, rows - 1 - r));
       int32_t w = c.Percent > 0 ? (c.Percent * kFullCellWidth + 50) / 100 : c.ColSpan * share;
       w = std::clamp(w, 0, kFullCellWidth - left);
-      c.Par->Cell->Left = static_cast<uint8_t>(left);
-      c.Par->Cell->Width = static_cast<uint8_t>(w);
+      cell.Left = static_cast<uint8_t>(left);
+      cell.Width = static_cast<uint8_t>(w);
       left += w;
     }
   }

@@ -255,9 +255,13 @@ int TWPHTMLWriter::BeginWrite(TWPStream& stream) {
   if (!(opts & soNoBasefontTag)) {
     // The base size is written as the HTML size the base points map to, so that
     // text of the base size reads back unchanged.
-    s += "<BASEFONT FACE=\"";
-    AppendHTMLEscaped(s, h.Font(baseFont_).Name);
-    s += "\" SIZE=\"" + std::to_string(PointsToHTMLSize(baseSize_)) + "\" COLOR=\"" + ColorHex(0) +
+    s += "<BASEFONT";
+    if (!h.Font(baseFont_).Name.empty()) {
+      s += " FACE=\"";
+      AppendHTMLEscaped(s, h.Font(baseFont_).Name);
+      s += '"';
+    }
+    s += " SIZE=\"" + std::to_string(PointsToHTMLSize(baseSize_)) + "\" COLOR=\"" + ColorHex(0) +
          "\">\r\n";
   }
   s += "</HEAD>\r\n";

@@ -123,6 +123,7 @@ TEST(HtmlWriter, BlocksHeadingsAndFrame) {
   d.Par();
   d.Run(U"end");
   d.doc.RTFVariables.SetVariable("Title", "T & T");
+  d.doc.Header().FontSlot(0).Name = "Arial";
   const std::string out = SaveHtml(d.doc);
   EXPECT_EQ(out.rfind("<HTML><HEAD>\r\n<title>T &amp; T</title>\r\n<BASEFONT FACE=\"", 0), 0u)
       << out;

@@ -139,6 +139,14 @@ TWPGlyphRef TWPFaceSet::FindGlyph(char32_t c) const {
       return ref;
     }
   }
+  if (wide_ && wide_ != primary_ && wide_ != fallback_) {
+    ref.Glyph = wide_->GlyphIndex(ref.Char);
+    if (ref.Glyph != 0) {
+      ref.Face = wide_;
+      ref.Slot = TWPFaceSlot::Fallback;
+      return ref;
+    }
+  }
   ref.Face = primary_ ? primary_ : fallback_;
   ref.Glyph = 0;
   ref.Slot = TWPFaceSlot::Missing;
@@ -190,6 +198,7 @@ const TWPFaceSet& TWPFontFaces::FaceSet(std::string_view family, bool bold, bool
   set.resolved_ = &resolver_.Resolve(family, bold, italic);
   set.primary_ = Face(set.resolved_->File);
   set.fallback_ = Face(resolver_.Fallback(bold, italic).File);
+  set.wide_ = Face(resolver_.WideFallback().File);
   if (!set.primary_) set.primary_ = set.fallback_;
   return sets_.emplace(std::move(key), set).first->second;
 }

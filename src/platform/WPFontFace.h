@@ -103,6 +103,7 @@ class TWPFaceSet {
   const TWPResolvedFont* resolved_ = nullptr;
   const TWPFontFace* primary_ = nullptr;
   const TWPFontFace* fallback_ = nullptr;
+  const TWPFontFace* wide_ = nullptr;  // wide-coverage fallback (CJK), may be null
 };
 
 // Owns the FreeType library and every open face; each file + face index is opened

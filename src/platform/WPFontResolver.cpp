@@ -47,6 +47,13 @@ const TWPResolvedFont& TWPFontResolver::Resolve(std::string_view family, bool bo
   return cache_.emplace(std::move(key), std::move(resolved)).first->second;
 }
 
+const TWPResolvedFont& TWPFontResolver::WideFallback() {
+  // Only the font itself serves: a substitute would just be the first fallback again.
+  const TWPResolvedFont& r = Resolve(kWideFallbackFamily, false, false);
+  static const TWPResolvedFont kNone{};
+  return r.Substituted ? kNone : r;
+}
+
 const TWPResolvedFont& TWPFontResolver::Fallback(bool bold, bool italic) {
   return Resolve(kFallbackFamily, bold, italic);
 }

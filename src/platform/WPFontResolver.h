@@ -41,6 +41,8 @@ class TWPFontResolver {
   // The family used for characters the resolved face lacks, for symbol fonts, and
   // when fontconfig finds nothing usable.
   static constexpr std::string_view kFallbackFamily = "DejaVu Sans";
+  // Second fallback for scripts DejaVu Sans lacks (Chinese, Japanese, Korean).
+  static constexpr std::string_view kWideFallbackFamily = "Droid Sans Fallback";
 
   TWPFontResolver();
   ~TWPFontResolver();
@@ -56,6 +58,8 @@ class TWPFontResolver {
 
   // The fallback face in the given style.
   const TWPResolvedFont& Fallback(bool bold, bool italic);
+  // The wide-coverage fallback face; its file is invalid when it is not installed.
+  const TWPResolvedFont& WideFallback();
 
   // How often fontconfig was asked (cache misses), for tests.
   int MatchCount() const { return match_count_; }

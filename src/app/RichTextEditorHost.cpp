@@ -169,6 +169,29 @@ TEditorStatus TRichTextEditorHost::Status() {
   TEditorStatus s;
   s.Column = engine.Cursor.Offset + 1;
   s.Pages = std::max(1, engine.KnownPageCount());
+  TParagraph* par = engine.Cursor.Par;
+  const int32_t line = engine.CaretLine();
+  if (par && line >= 0 && line < par->LineCount()) {
+    const TLine& l = par->Line(line);
+    s.Column = engine.Cursor.Offset - l.Start + 1;
+    s.Page = l.PageIndex + 1;
+    // The caret's line counted from the first line of its page (a page holds few lines;
+    // the walk is bounded all the same).
+    TParagraph* p = nullptr;
+    int32_t li = 0;
+    if (engine.PageQuery(l.PageIndex, p, li)) {
+      int32_t n = 1;
+      while (p && !(p == par && li == line) && n < 100000) {
+        if (++li >= p->LineCount()) {
+          p = p->Next();
+          li = 0;
+        }
+        ++n;
+      }
+      if (p) s.Line = n;
+    }
+  }
+  s.Pages = std::max(s.Pages, s.Page);
   s.Zoom = editor_->Zooming();
   s.Words = engine.WordCount();
   s.Modified = editor_->Modified();

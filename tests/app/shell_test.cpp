@@ -385,10 +385,17 @@ TEST(Shell, NewWindowsTakeTheEditorSettingsAndTypingMarksThemModified) {
   EXPECT_TRUE(c->Editor().Modified());
   EXPECT_EQ(f.Frame->StatusPanels[3]->text(), "Modified");
   EXPECT_EQ(f.Frame->StatusPanels[4]->text(), "Wordcount 3");
+  host.Control().InputString(U"\rsecond\rxy");
+  host.Control().FlushTyping();
+  // Lines are counted from the page's first line (word wrap may break the first paragraph).
+  const TParagraph* first = host.Document().Body().First();
+  const int lines = first->LineCount() + first->Next()->LineCount() + 1;
+  EXPECT_EQ(f.Frame->StatusPanels[0]->text(), QString("Ln %1, Col 3").arg(lines));
+  EXPECT_EQ(f.Frame->StatusPanels[1]->text(), "Page 1 of 1");
   // The typed text is what Save writes.
   f.Dialogs.SaveNames = {f.Path("typed.txt")};
   ASSERT_TRUE(f.Frame->SaveDocument(false));
-  EXPECT_NE(ReadFile(f.Dir / "typed.txt").find("typed words here"), std::string::npos);
+  EXPECT_NE(ReadFile(f.Dir / "typed.txt").find("typed words here\r\nsecond"), std::string::npos);
   EXPECT_EQ(f.Frame->StatusPanels[3]->text(), "");
 }
 

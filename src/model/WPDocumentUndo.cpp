@@ -270,8 +270,13 @@ bool TWPDocumentUndo::EnterBlock(int32_t id, const TWPParagraphChain* chain) {
 }
 
 void TWPDocumentUndo::PrepareParagraphRemoval(TWPParagraphChain& chain, int32_t at, int32_t count) {
+  // Compare addresses only: a position may still name a paragraph that is gone,
+  // and must not be read through.
   auto inRange = [&](const TParagraph* p) {
-    return p && p->Chain() == &chain && p->SeqNr >= at && p->SeqNr < at + count;
+    if (!p) return false;
+    for (int32_t i = 0; i < count; ++i)
+      if (chain.At(at + i) == p) return true;
+    return false;
   };
   TParagraph* after = chain.At(at + count);
   TParagraph* before = chain.At(at - 1);

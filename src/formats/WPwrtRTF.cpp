@@ -1592,6 +1592,14 @@ int TWPRTFWriter::WriteObject(char32_t marker, int32_t id) {
 }
 
 int TWPRTFWriter::WritePairedObject(char32_t marker, int32_t id) {
+  if (attrPending_ && !attrWritten_) {
+    // A paragraph that starts with a marker gives its look first, as a paragraph
+    // whose open markers are closed after its end does.
+    TAttr a = pendingAttr_;
+    a.Tag = 0;
+    a.Style &= ~(afsIsInsertpoint | afsIsObject | afsHyperLink);
+    EmitAttr(a);
+  }
   attrPending_ = false;
   ++cursor_;
   if (linkOpen_ && cursor_ - 1 >= linkEnd_) CloseLink();

@@ -69,6 +69,21 @@ TEST(RtfRoundTrip, RandomDocumentsKeepTheirText) {
   }
 }
 
+TEST(RtfRoundTrip, ReadFilesWriteTheSameBytesAfterReadingBack) {
+  // Files as other programs or a damaged disk give them.
+  const char* files[] = {
+      // A bookmark that is never closed ends after an empty last paragraph.
+      "{\\rtf1{\\*\\bkmkstart a}x\\par }",
+      "{\\rtf1{\\*\\bkmkstart a}x{\\*\\bkmkstart a}y{\\*\\bkmkend a}\\par }",
+      "{\\rtf1{\\*\\bkmkend a}x\\par {\\*\\bkmkstart b}\\par }",
+  };
+  for (const char* file : files) {
+    TWPRTFTextIo doc;
+    ASSERT_EQ(ReadRtf(doc, file), wpioOK) << file;
+    ExpectStableWrite(doc, file);
+  }
+}
+
 TEST(RtfRoundTrip, CorpusFilesWriteTheSameBytesAfterReadingBack) {
   const auto dir = test::CorpusDir();
   if (dir.empty()) GTEST_SKIP() << "the shared corpus is not beside the checkout";

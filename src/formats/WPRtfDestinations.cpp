@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "formats/WPRtfEscape.h"
 #include "formats/WpReader.h"
 #include "model/WPEmObj.h"
 #include "model/WPParStyle.h"
@@ -166,6 +167,7 @@ void TWPRTFReader::BeginDestination(uint16_t dest, int32_t param) {
       break;
     case rdPicture:
       pic_ = TPicture{};
+      if (!afterNalvet_) place_ = TObjectPlace{};
       break;
     case rdNalvet:
       pic_ = TPicture{};
@@ -1025,14 +1027,7 @@ void TWPRTFReader::EndPicture(bool nalvet) {
       auto& same = namedObjects_[obj->ObjName];
       if (same.size() < 8) same.push_back(ref->Id);
     }
-    if (ref) {
-      ref->ObjType = place_.ObjType;
-      ref->RelX = place_.RelX;
-      ref->RelY = place_.RelY;
-      ref->Wrap = place_.Wrap;
-      if (place_.Width > 0) ref->WidthTW = place_.Width;
-      if (place_.Height > 0) ref->HeightTW = place_.Height;
-    }
+    ApplyPlace(ref);
     // The object's RTF form may follow: it is the same object.
     afterNalvet_ =
         place_.PictFollows || (!place_.PictGiven && dynamic_cast<TWPOImageObject*>(obj.get()));
@@ -1051,15 +1046,26 @@ void TWPRTFReader::EndPicture(bool nalvet) {
     Incomplete("a picture could not be read: " + why);
     return;
   }
-  int64_t w = pic_.GoalW * (pic_.ScaleX > 0 ? pic_.ScaleX : 100) / 100;
-  int64_t h = pic_.GoalH * (pic_.ScaleY > 0 ? pic_.ScaleY : 100) / 100;
+  const int64_t w = RtfScaledGoal(pic_.GoalW, pic_.ScaleX);
+  const int64_t h = RtfScaledGoal(pic_.GoalH, pic_.ScaleY);
   if (w > 0) obj->SetWidthTW(static_cast<int32_t>(w));
   if (h > 0) obj->SetHeightTW(static_cast<int32_t>(h));
   obj->TakeNaturalSize();
   // A picture that came in RTF form alone goes back in that form.
   obj->WriteRTFMode = wobOnlyRTF;
-  PlaceObject(obj);
+  ApplyPlace(PlaceObject(obj));
+  place_ = TObjectPlace{};
   pic_ = TPicture{};
+}
+
+void TWPRTFReader::ApplyPlace(TTextObj* ref) {
+  if (!ref) return;
+  ref->ObjType = place_.ObjType;
+  ref->RelX = place_.RelX;
+  ref->RelY = place_.RelY;
+  ref->Wrap = place_.Wrap;
+  if (place_.Width > 0) ref->WidthTW = place_.Width;
+  if (place_.Height > 0) ref->HeightTW = place_.Height;
 }
 
 void TWPRTFReader::InsertPictureFile(const std::u32string& name, int64_t width, int64_t height) {

@@ -3,6 +3,8 @@
 // fields, number texts, document variables).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,13 @@ void AppendRtfChar(std::string& out, char32_t c, bool cp1252, bool& wordEnded,
 // line breaks and control characters become \'hh).
 void AppendRtfString(std::string& out, std::u32string_view text, bool cp1252, bool& wordEnded,
                      std::string_view escapeChars = {});
+
+// A picture's size from its goal and its scale in percent (0 or none: 100), rounded
+// to the nearest twip, as reader and writer both take it.
+inline int64_t RtfScaledGoal(int64_t goal, int64_t scale) {
+  scale = std::clamp<int64_t>(scale, 0, 10000);
+  goal = std::clamp<int64_t>(goal, -(int64_t{1} << 40), int64_t{1} << 40);
+  return (goal * (scale > 0 ? scale : 100) + 50) / 100;
+}
 
 }  // namespace lumaro

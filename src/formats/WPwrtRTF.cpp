@@ -12,7 +12,6 @@
 #include "model/WPTables.h"
 #include "model/WPTextObj.h"
 #include "platform/WPCodePage.h"
-#include "platform/WPPicture.h"
 
 namespace lumaro {
 namespace {
@@ -1437,81 +1436,48 @@ void TWPRTFWriter::WriteStoredObject(const TTextObj& ref, const TWPObject& obj, 
   Raw("}}");
 }
 
-bool TWPRTFWriter::WritePicture(const TTextObj& ref, const TWPObject& obj) {
-  const auto* img = dynamic_cast<const TWPOImageObject*>(&obj);
-  if (!img) return false;
-  const TWPPicture& pic = img->Picture();
-  TWPBytes bytes;
-  const char* kind = nullptr;
-  int64_t picw = pic.PixelWidth(), pich = pic.PixelHeight();
-  switch (pic.Format()) {
-    case TWPPictureFormat::Png:
-      kind = "pngblip";
-      bytes = pic.Bytes();
-      break;
-    case TWPPictureFormat::Jpeg:
-      kind = "jpegblip";
-      bytes = pic.Bytes();
-      break;
-    case TWPPictureFormat::Bmp:
-    case TWPPictureFormat::Dib:
-      kind = "dibitmap";
-      bytes = pic.DibBytes();
-      break;
-    case TWPPictureFormat::Wmf: {
-      kind = "wmetafile";
-      bytes = pic.Bytes();
-      // RTF holds the plain metafile, without a placeable header or its zeros.
-      const auto& m = pic.Metafile();
-      if (m && (m->placeable || m->zeroPrefixed) && bytes.size() >= 22)
-        bytes.erase(bytes.begin(), bytes.begin() + 22);
-      if (m && m->hasSize) {
-        picw = m->widthHmm;
-        pich = m->heightHmm;
-      }
-      break;
-    }
-    case TWPPictureFormat::Emf:
-      kind = "emfblip";
-      bytes = pic.Bytes();
-      if (const auto& m = pic.Metafile(); m && m->hasSize) {
-        picw = m->widthHmm;
-        pich = m->heightHmm;
-      }
-      break;
-    default: {
-      // Any other raster (GIF, or a picture without file bytes) goes as PNG.
-      const TWPImage* image = pic.Image();
-      if (!image) return false;
-      auto png = EncodePng(*image);
-      if (!png) return false;
-      kind = "pngblip";
-      bytes = std::move(png).Value();
-      picw = image->width;
-      pich = image->height;
-      break;
-    }
+namespace {
+
+// The number after the word `word` in a picture's head; `missing` without it.
+int64_t HeadNumber(std::string_view head, std::string_view word, int64_t missing) {
+  for (size_t at = head.find(word); at != std::string_view::npos; at = head.find(word, at + 1)) {
+    size_t i = at + word.size();
+    if (at == 0 || head[at - 1] != '\\' || i >= head.size()) continue;
+    if (!(head[i] >= '0' && head[i] <= '9') && head[i] != '-') continue;
+    const bool negative = head[i] == '-';
+    if (negative) ++i;
+    int64_t v = 0;
+    for (; i < head.size() && head[i] >= '0' && head[i] <= '9' && v < (int64_t{1} << 40); ++i)
+      v = v * 10 + (head[i] - '0');
+    return negative ? -v : v;
   }
-  if (bytes.empty()) return false;
-  Raw("{");
-  Word("pict");
-  Word(kind);
-  if (pic.Format() == TWPPictureFormat::Wmf) WordN("wmetafile", 8);
-  if (pic.Format() == TWPPictureFormat::Bmp || pic.Format() == TWPPictureFormat::Dib)
-    WordN("dibitmap", 0);
-  WordN("picw", picw > 0 ? picw : ref.WidthTW);
-  WordN("pich", pich > 0 ? pich : ref.HeightTW);
-  WordN("picwgoal", ref.WidthTW > 0 ? ref.WidthTW : obj.WidthTW());
-  WordN("pichgoal", ref.HeightTW > 0 ? ref.HeightTW : obj.HeightTW());
-  Raw("\r\n");
+  return missing;
+}
+
+// The size a reader takes from a picture's goal and scale words.
+int64_t ScaledGoal(std::string_view head, std::string_view goal, std::string_view scale) {
+  return RtfScaledGoal(HeadNumber(head, goal, 0), HeadNumber(head, scale, 100));
+}
+
+}  // namespace
+
+bool TWPRTFWriter::WritePicture(const TWPObject& obj, bool* sizeKept) {
+  // A linked picture keeps its link in the own form.
+  const auto* img = dynamic_cast<const TWPOImageObject*>(&obj);
+  if (!img || !img->StreamName.empty()) return false;
+  const TWPRTFPictureForm form = img->RTFForm();
+  if (form.Empty()) return false;
+  *sizeKept = ScaledGoal(form.Head, "picwgoal", "picscalex") == obj.WidthTW() &&
+              ScaledGoal(form.Head, "pichgoal", "picscaley") == obj.HeightTW();
+  Raw(form.Head);
   std::string hex;
-  hex.reserve(bytes.size() * 2 + bytes.size() / 64);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    AppendHexByte(hex, bytes[i]);
+  hex.reserve(form.Data.size() * 2 + form.Data.size() / 64 + 2);
+  for (size_t i = 0; i < form.Data.size(); ++i) {
+    AppendHexByte(hex, form.Data[i]);
     if (i % 64 == 63) hex += "\r\n";
   }
   Raw(hex);
-  Raw("}");
+  Raw(form.Tail);
   return true;
 }
 
@@ -1573,7 +1539,10 @@ int TWPRTFWriter::WriteObject(char32_t marker, int32_t id) {
     std::string saved = o_;
     const bool ended = wordEnded_;
     o_.clear();
-    const bool ok = WritePicture(*ref, obj);
+    bool sizeKept = true;
+    const bool ok = WritePicture(obj, &sizeKept);
+    // A size the picture's words cannot give again goes in the own form too.
+    if (!sizeKept && ObjectWriteMode == wobDependingOnObject) standard = true;
     std::string pict;
     pict.swap(o_);
     o_ = std::move(saved);

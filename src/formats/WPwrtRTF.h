@@ -108,7 +108,7 @@ class TWPRTFWriter : public TWPTextWriter {
   void FlushAttr();
   bool RawAllowed(int32_t from, int32_t count) const;
   void WriteStoredObject(const TTextObj& ref, const TWPObject& obj, bool pictFollows);
-  bool WritePicture(const TTextObj& ref, const TWPObject& obj);
+  bool WritePicture(const TWPObject& obj, bool* sizeKept);
   void WriteFieldInstruction(std::u32string_view instr);
 
   struct THeaderOut {

@@ -121,6 +121,8 @@ class TWPRTFReader : public TWPTextReader {
   void AttrChanged() { attrDirty_ = true; }
   void StoreObjectChar(char32_t marker, const TAttr& attr);
   TTextObj* PlaceObject(std::shared_ptr<TWPObject> object);
+  // Gives the reference the placement read for its object.
+  void ApplyPlace(TTextObj* ref);
   void StartTarget(TWPParagraphChain& chain, TParagraph* continueIn);
   void EndParagraph(int how);  // 0 par, 1 page/sect, 2 cell
   void CopyTemplate(TParagraph* p) const;

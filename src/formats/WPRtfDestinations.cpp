@@ -841,7 +841,17 @@ void TWPRTFReader::EndField() {
   switch (f.Inst.Kind) {
     case TWPRtfFieldKind::kHyperlink: {
       const std::u32string& target = f.Inst.Argument;
-      if (target.empty() || target == f.Result) break;
+      linkEndPar_ = nullptr;
+      if (target.empty() || target == f.Result) {
+        linkEndText_.clear();
+        for (char32_t c : f.Result)
+          if (c > 3 && c != U'\r') linkEndText_ += c;
+        if (!linkEndText_.empty() && target_.Par) {
+          linkEndPar_ = target_.Par;
+          linkEndAt_ = target_.Par->Length() + pending_.size();
+        }
+        break;
+      }
       TAttr a = St().Attr;
       a.Style &= ~(afsIsInsertpoint | afsAutomatic | afsIsObject | afsIsFootnote);
       a.Tag = 0;

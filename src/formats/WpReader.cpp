@@ -461,6 +461,16 @@ void TWPRTFReader::StoreChar(char32_t c) {
   if (!fields_.empty() && St().Dest == rdField && fields_.back().Evaluated) {
     TField& f = fields_.back();
     TAttr a = St().Attr;
+    if (f.Inst.Kind == TWPRtfFieldKind::kHyperlink && f.ResultCount == 0 && linkEndPar_ &&
+        linkEndPar_ == target_.Par && linkEndAt_ == target_.Par->Length() + pending_.size()) {
+      TAttr h = a;
+      h.Style = (h.Style | afsHidden) &
+                ~(afsHyperLink | afsIsInsertpoint | afsAutomatic | afsIsObject | afsIsFootnote);
+      h.Tag = 0;
+      const uint32_t idx = InternAttr(h);
+      for (char32_t t : linkEndText_) StoreRaw(t, idx);
+    }
+    linkEndPar_ = nullptr;
     bool store = true;
     FieldResultChar(f, c, a, store);
     if (store) StoreRaw(c, InternAttr(a));

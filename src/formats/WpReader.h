@@ -251,6 +251,11 @@ class TWPRTFReader : public TWPTextReader {
   std::unordered_map<std::string, int32_t> bookmarks_;                  // name -> reference id
   std::unordered_map<std::string, std::vector<int32_t>> namedObjects_;  // name -> reference ids
   std::vector<TField> fields_;
+  // Where the last link that shows its own target ended, and its text: a link
+  // that follows at once gets that target stored, so the two stay apart.
+  const TParagraph* linkEndPar_ = nullptr;
+  size_t linkEndAt_ = 0;
+  std::u32string linkEndText_;
   std::u32string destText_;  // text of the destination being collected
   std::string infoName_;     // variable name of an information text
   int propType_ = 30;

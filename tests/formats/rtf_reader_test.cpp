@@ -300,6 +300,21 @@ TEST(RtfReaderFields, FieldsBecomeLinksInsertPointsSymbolsAndFieldObjects) {
   EXPECT_EQ(text.find(U"7"), std::u32string::npos) << "a page field's result is its object";
 }
 
+TEST(RtfReaderFields, LinksSideBySideStayApart) {
+  auto doc = Read(
+      "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt a}}"
+      "{\\field{\\*\\fldinst HYPERLINK \"b\"}{\\fldrslt b}}}");
+  const TParagraph& p = Par(*doc, 0);
+  auto first = HyperlinkAt(p, 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Text, U"a");
+  EXPECT_EQ(first->Target, U"a");
+  auto second = HyperlinkAt(p, p.Length() - 1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Text, U"b");
+  EXPECT_EQ(second->Target, U"b");
+}
+
 TEST(RtfReaderStructures, BookmarksFootnotesHeadersAndVariables) {
   auto doc = Read(
       "{\\rtf1{\\info{\\title T {\\b x}}{\\author A}{\\*\\company C}{\\*\\custom V}}"

@@ -1185,6 +1185,10 @@ void TWPRTFWriter::CloseLink() {
 
 void TWPRTFWriter::CloseFields() {
   if (linkOpen_) CloseLink();
+  CloseMergeAndRaw();
+}
+
+void TWPRTFWriter::CloseMergeAndRaw() {
   if (mergeOpen_) {
     Raw("}}");
     mergeOpen_ = false;
@@ -1601,14 +1605,7 @@ int TWPRTFWriter::WriteFootnote(int32_t id) {
   cursor_ = at + 1;
   attrPending_ = false;
   if (linkOpen_ && at >= linkEnd_) CloseLink();
-  if (mergeOpen_) {
-    Raw("}}");
-    mergeOpen_ = false;
-  }
-  if (rawOpen_) {
-    Word("wprtf0");
-    rawOpen_ = false;
-  }
+  CloseMergeAndRaw();
   const TAttr& a = par_->Attr(at);
   const char32_t anchor = par_->Char(at);
   const bool cp1252 = FontTakesCp1252(a.Font);

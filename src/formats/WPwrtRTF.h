@@ -105,6 +105,7 @@ class TWPRTFWriter : public TWPTextWriter {
   void EmitAttr(const TAttr& a);
   void CloseLink();
   void CloseFields();
+  void CloseMergeAndRaw();
   void FlushAttr();
   bool RawAllowed(int32_t from, int32_t count) const;
   void WriteStoredObject(const TTextObj& ref, const TWPObject& obj, bool pictFollows);

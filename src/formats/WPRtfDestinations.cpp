@@ -1119,6 +1119,13 @@ void TWPRTFReader::EndCell() {
   FlushPending();
   TParagraph* p = target_.Par;
   CopyTemplate(p);
+  // A row belongs to one table: cells of another one start a new row.
+  const int32_t table = EnsureTable();
+  if (cellIndex_ > 0 && lastCell_ && lastCell_->Cell && lastCell_->Cell->TableNr != table) {
+    lastCell_->Flags &= ~pfCellNext;
+    cellIndex_ = 0;
+    usedShare_ = 0;
+  }
   // Our own tables say their width; other tables are measured by their widest row.
   int64_t width = 0;
   if (pendingTable_.Given)
@@ -1142,7 +1149,7 @@ void TWPRTFReader::EndCell() {
     p->ParShading = 0;
   }
   TWPCell& c = Engine->GetCell(p);
-  c.TableNr = EnsureTable();
+  c.TableNr = table;
   c.Width = static_cast<uint8_t>(std::clamp(share, 1, 255));
   c.Left = static_cast<uint8_t>(std::clamp(usedShare_, 0, 255));
   c.CellName = Utf8(cellName_);

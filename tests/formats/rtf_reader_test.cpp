@@ -260,6 +260,15 @@ TEST(RtfReaderTablesOfCells, RowsBecomeCellParagraphs) {
   EXPECT_TRUE(Par(*doc, 0).IsCell());
   doc = Read("{\\rtf1\\trowd\\trleft500\\cellx500\\pard\\intbl x\\cell\\row}");
   EXPECT_EQ(Par(*doc, 0).Cell->Width, 10);
+  // A new table ends a row that was never ended.
+  doc = Read(
+      "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell{\\*\\wptable T}\\trowd\\cellx2000\\intbl "
+      "b\\cell\\row}");
+  ASSERT_TRUE(Par(*doc, 1).IsCell());
+  EXPECT_FALSE(Par(*doc, 0).Flags & pfCellNext);
+  EXPECT_FALSE(Par(*doc, 1).Flags & pfCellPrev);
+  EXPECT_NE(Par(*doc, 0).Cell->TableNr, Par(*doc, 1).Cell->TableNr);
+  EXPECT_EQ(Par(*doc, 1).Cell->Left, 0);
 }
 
 TEST(RtfReaderFields, FieldsBecomeLinksInsertPointsSymbolsAndFieldObjects) {

@@ -1088,6 +1088,7 @@ int TWPRTFWriter::WriteParagraphStart() {
   lastAttr_ = TAttr{};
   attrValid_ = false;
   attrPending_ = false;
+  pendingAttr_ = TAttr{};
   attrWritten_ = false;
   hiddenWritten_ = false;
   cursor_ = (From.Par == par_) ? From.Offset : 0;
@@ -1339,7 +1340,8 @@ void TWPRTFWriter::WriteFieldInstruction(std::u32string_view instr) {
 
 int TWPRTFWriter::WriteCharAttr(const TAttr& newAttr, const TAttr& oldAttr) {
   pendingAttr_ = newAttr;
-  attrPending_ = true;
+  // A marker's look goes with its object: a marker left unwritten leaves nothing.
+  attrPending_ = !(newAttr.Style & afsIsObject);
   return wpioOK;
 }
 
@@ -1493,7 +1495,7 @@ int TWPRTFWriter::WriteObject(char32_t marker, int32_t id) {
     attrPending_ = false;
     return wpioOK;
   }
-  BeforeItem(at, attrPending_ ? pendingAttr_ : TAttr{}, false);
+  BeforeItem(at, pendingAttr_, false);
   const TWPObject& obj = *ref->Obj;
   if (const auto* field = dynamic_cast<const TWPObjectField*>(&obj);
       field && field->ClassName() == "TWPObjectField") {
@@ -1565,7 +1567,7 @@ int TWPRTFWriter::WriteObject(char32_t marker, int32_t id) {
 }
 
 int TWPRTFWriter::WritePairedObject(char32_t marker, int32_t id) {
-  if (attrPending_ && !attrWritten_) {
+  if ((pendingAttr_.Style & afsIsObject) && !attrWritten_) {
     // A paragraph that starts with a marker gives its look first, as a paragraph
     // whose open markers are closed after its end does.
     TAttr a = pendingAttr_;

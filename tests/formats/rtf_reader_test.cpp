@@ -443,6 +443,21 @@ TEST(RtfReaderPictures, PicturesOfEveryKindBecomeObjects) {
   auto* binary = dynamic_cast<TWPOImageObject*>(ObjectAt(*doc, p, 4));
   ASSERT_TRUE(binary);
   EXPECT_EQ(binary->Picture().Bytes(), png);
+
+  // A picture's placement, and a scaled size rounded to the nearest twip.
+  doc = Read(
+      "{\\rtf1{\\pict\\ppar\\relx100\\rely-50\\picwrap2\\pngblip\\picwgoal45\\picscalex3204"
+      "\\pichgoal300 " +
+      hex + "}}");
+  const TParagraph& q = Par(*doc, 0);
+  ASSERT_EQ(q.Length(), 1);
+  const TTextObj* ref = doc->ObjectRefs.Ref(q.Attr(0).Tag);
+  ASSERT_TRUE(ref && ref->Obj);
+  EXPECT_EQ(ref->ObjType, wpotParagraph);
+  EXPECT_EQ(ref->RelX, 100);
+  EXPECT_EQ(ref->RelY, -50);
+  EXPECT_EQ(ref->Wrap, 2);
+  EXPECT_EQ(ref->Obj->WidthTW(), 1442);
 }
 
 TEST(RtfReaderRobustness, DamagedInputKeepsItsTextAndSaysSo) {

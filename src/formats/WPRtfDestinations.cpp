@@ -1196,6 +1196,13 @@ void TWPRTFReader::FinishRead() {
                " levels; properties inside them may be wrong");
   if (lastCell_ && cellIndex_ > 0) lastCell_->Flags &= ~pfCellNext;
   TParagraph* last = target_.Par;
+  if (last && target_.CreatedByCell && target_.Chain->Count() > 1) {
+    // Ends of bookmarks alone there are left out: the bookmarks run to the end.
+    bool onlyEnds = true;
+    for (int32_t i = 0; i < last->Length() && onlyEnds; ++i)
+      onlyEnds = last->Char(i) == kObjEnd && (last->Attr(i).Style & afsIsObject);
+    if (onlyEnds) EraseText(*Engine, last, 0, last->Length());
+  }
   if (last && target_.CreatedByCell && last->Empty() && target_.Chain->Count() > 1) {
     // The paragraph a final \cell opened holds nothing: it is no part of the text.
     target_.Chain->EraseRange(last->SeqNr, 1);

@@ -156,6 +156,7 @@ void TWPRTFWriter::CollectFonts() {
   // Fonts are marked where the body writes them: the reader keeps only those.
   const bool wordLinks = (h.StoreOptions & soWordHyperLinkFormat) != 0;
   auto scan = [&](const TWPParagraphChain& chain) {
+    std::vector<int32_t> open;  // paired objects begun, as the body walk keeps them
     for (int32_t i = 0; i < chain.Count(); ++i) {
       const TParagraph* p = chain.At(i);
       bool any = false, afterLink = false;
@@ -166,8 +167,20 @@ void TWPRTFWriter::CollectFonts() {
         const bool target = afterLink && (a.Style & afsHidden) && wordLinks;
         afterLink = visibleLink || target;
         if ((a.Style & afsIsObject) && c >= kObjSingle && c <= kObjEnd) {
+          // An object gives its look; the first marker written in a paragraph, too.
           const TTextObj* ref = Engine->ObjectRefs.Ref(a.Tag);
-          if (c == kObjSingle && ref && ref->Obj && !ref->IsPaired()) {
+          bool marker = false;
+          if (ref && ref->IsPaired() && c == kObjStart) {
+            open.push_back(a.Tag);
+            marker = true;
+          } else if (ref && ref->IsPaired() && c == kObjEnd) {
+            auto it = std::find(open.rbegin(), open.rend(), a.Tag);
+            if (it != open.rend()) {
+              open.erase(std::next(it).base());
+              marker = true;
+            }
+          }
+          if ((c == kObjSingle && ref && ref->Obj) || (marker && !any)) {
             MarkFont(a.Font);
             any = true;
           }
@@ -596,6 +609,7 @@ void TWPRTFWriter::CollectStyles() {
   };
   std::vector<bool> used(Engine->StyleNames.size() + 1, false);
   auto scan = [&](const TWPParagraphChain& chain) {
+    std::vector<int32_t> open;  // paired objects begun, as the body walk keeps them
     for (int32_t i = 0; i < chain.Count(); ++i) {
       const int32_t nr = chain.At(i)->StyleNr;
       if (nr > 0 && static_cast<size_t>(nr) < used.size()) used[static_cast<size_t>(nr)] = true;

@@ -76,6 +76,9 @@ TEST(RtfRoundTrip, ReadFilesWriteTheSameBytesAfterReadingBack) {
       "{\\rtf1{\\*\\bkmkstart a}x\\par }",
       "{\\rtf1{\\*\\bkmkstart a}x{\\*\\bkmkstart a}y{\\*\\bkmkend a}\\par }",
       "{\\rtf1{\\*\\bkmkend a}x\\par {\\*\\bkmkstart b}\\par }",
+      // A paragraph of bookmarks alone, in another font than its end.
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}\\f1{\\*\\bkmkstart a}{\\*\\bkmkend "
+      "a}\\f0\\par\\f1 x}",
       // A bookmark that is never closed, in a document that ends with a row.
       "{\\rtf1{\\*\\bkmkstart a}x\\par\\trowd\\cellx1000\\intbl y\\cell\\row}",
       "{\\rtf1{\\*\\bkmkstart a}x\\par\\trowd\\cellx1000\\intbl y\\cell\\row{\\*\\bkmkend a}}",

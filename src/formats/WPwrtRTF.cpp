@@ -70,6 +70,14 @@ const TWPTable* TableOf(const TWPRTFText& doc, const TParagraph& p) {
   return p.Cell ? dynamic_cast<const TWPTable*>(doc.Tables.Find(p.Cell->TableNr)) : nullptr;
 }
 
+// Codes 1..3 stand for objects: they are no part of a name or a target.
+std::u32string WithoutObjectCodes(std::u32string_view text) {
+  std::u32string out;
+  for (char32_t c : text)
+    if (c > 3) out += c;
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1307,15 +1315,9 @@ void TWPRTFWriter::BeforeItem(int32_t at, const TAttr& a, bool text) {
       Word("*");
       Word("fldinst");
       Raw("{");
-      // Codes 1..3 are no part of a target; a target of nothing else is the text.
-      auto clean = [](const std::u32string& t) {
-        std::u32string out;
-        for (char32_t c : t)
-          if (c > 3) out += c;
-        return out;
-      };
-      std::u32string target = clean(link->Target);
-      if (target.empty()) target = clean(link->Text);
+      // A target of nothing but object codes is the text.
+      std::u32string target = WithoutObjectCodes(link->Target);
+      if (target.empty()) target = WithoutObjectCodes(link->Text);
       WriteFieldInstruction(U" HYPERLINK " + QuoteFieldArgument(target, true));
       Raw("}}{");
       Word("fldrslt");
@@ -1513,7 +1515,7 @@ int TWPRTFWriter::WriteObject(char32_t marker, int32_t id) {
   const TWPObject& obj = *ref->Obj;
   if (const auto* field = dynamic_cast<const TWPObjectField*>(&obj);
       field && field->ClassName() == "TWPObjectField") {
-    const std::u32string name = Utf8ToU32(field->FieldName);
+    const std::u32string name = WithoutObjectCodes(Utf8ToU32(field->FieldName));
     Raw("{");
     Word("field");
     Raw("{");

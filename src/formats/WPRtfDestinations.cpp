@@ -259,6 +259,8 @@ void TWPRTFReader::EndDestination(const TWPRtfGroupState& closing) {
       break;
     }
     case rdPnSecLvl: {
+      // The level is the destination's own.
+      pn_.Level = std::clamp(closing.DestParam, 1, kMaxNumberLevel);
       pn_.Defined = true;
       TWPRTFNumberingStyle* style = Engine->NumberStyles.GetLevelStyle(1, pn_.Level);
       TWPRtfListTable::SetLevelStyle(*style, pn_,

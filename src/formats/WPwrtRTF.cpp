@@ -1155,6 +1155,7 @@ int TWPRTFWriter::WriteLineEnd() {
 }
 
 int TWPRTFWriter::WriteParagraphEnd() {
+  if (par_->Empty()) attrPending_ = false;  // its end's look is given below
   FlushAttr();
   CloseFields();
   if (!attrWritten_) {
@@ -1163,6 +1164,9 @@ int TWPRTFWriter::WriteParagraphEnd() {
     TAttr a = par_->EndAttr();
     a.Tag = 0;
     a.Style &= ~(afsIsInsertpoint | afsIsObject | afsHyperLink);
+    // Bookmarks still open end after the last paragraph and take this look,
+    // which a bookmark never has hidden or automatic.
+    if (!hasSuccessor_ && !openPaired_.empty()) a.Style &= ~(afsHidden | afsAutomatic);
     EmitAttr(a);
   }
   const TParagraph& p = *par_;
@@ -1594,6 +1598,7 @@ int TWPRTFWriter::WritePairedObject(char32_t marker, int32_t id) {
   attrPending_ = false;
   ++cursor_;
   if (linkOpen_ && cursor_ - 1 >= linkEnd_) CloseLink();
+  CloseMergeAndRaw();
   const TTextObj* ref = Engine->ObjectRefs.Ref(id);
   if (!ref || !ref->IsBookmark()) return wpioOK;
   const std::u32string name = Utf8ToU32(TrimAscii(ref->CodeName));

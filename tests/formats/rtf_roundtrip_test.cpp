@@ -76,6 +76,9 @@ TEST(RtfRoundTrip, ReadFilesWriteTheSameBytesAfterReadingBack) {
       "{\\rtf1{\\*\\bkmkstart a}x\\par }",
       "{\\rtf1{\\*\\bkmkstart a}x{\\*\\bkmkstart a}y{\\*\\bkmkend a}\\par }",
       "{\\rtf1{\\*\\bkmkend a}x\\par {\\*\\bkmkstart b}\\par }",
+      // Open bookmarks end after a merge field, and after hidden automatic text.
+      "{\\rtf1{\\*\\bkmkstart a}x\\par{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt n}}}",
+      "{\\rtf1{\\*\\bkmkstart a}x\\par\\v\\inaut1}",
       // A paragraph of bookmarks alone, in another font than its end.
       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}\\f1{\\*\\bkmkstart a}{\\*\\bkmkend "
       "a}\\f0\\par\\f1 x}",

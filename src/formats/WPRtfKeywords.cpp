@@ -255,6 +255,7 @@ const TWPRtfKeyword kKeywords[] = {
     {"nestrow", 0, false, P, rpNestRow},
     {"trowd", 0, false, P, rpRowDefault},
     {"cellx", 0, false, P, rpCellX},
+    {"wpclshare", 0, false, P, rpCellShare},
     {"clmrg", 0, false, P, rpCellMerge},
     {"clmgf", 0, false, P, rpCellMergeFirst},
     {"trleft", 0, false, P, rpRowLeft},

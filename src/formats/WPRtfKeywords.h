@@ -156,6 +156,7 @@ enum TWPRtfProp : uint16_t {
   rpNestRow,
   rpRowDefault,
   rpCellX,
+  rpCellShare,
   rpCellMerge,
   rpCellMergeFirst,
   rpRowLeft,

@@ -17,7 +17,7 @@ void TWPRtfRowDef::Clear() {
 }
 
 bool TWPRtfRowDef::AddEdge(int64_t edge) {
-  const int32_t e = static_cast<int32_t>(std::clamp<int64_t>(edge, 0, INT32_MAX / 2));
+  const int32_t e = static_cast<int32_t>(std::clamp<int64_t>(edge, -INT32_MAX / 2, INT32_MAX / 2));
   if (mergeNext_ && !cells_.empty()) {
     // The merged cell's width goes to the cell before it.
     cells_.back().Edge = std::max(cells_.back().Edge, e);
@@ -32,18 +32,22 @@ bool TWPRtfRowDef::AddEdge(int64_t edge) {
     return false;
   }
   pending_.Edge = e;
+  largest_ = cells_.empty() ? e : std::max(largest_, e);
   cells_.push_back(pending_);
   pending_ = TWPRtfCellDef{};
-  largest_ = std::max(largest_, e);
   return true;
 }
 
 int32_t TWPRtfRowDef::Share(int32_t index, int32_t used, int64_t width) const {
   const TWPRtfCellDef* c = Cell(index);
-  if (!c || c->Edge == 0) return 10;
-  const int64_t span = width > 0 ? width : static_cast<int64_t>(largest_) - Left;
-  if (span <= 0) return 10;
-  const int64_t rel = std::max<int64_t>(0, static_cast<int64_t>(c->Edge) - Left);
+  if (!c) return 10;
+  if (c->Share > 0) return c->Share;
+  return EdgeShare(c->Edge, Left, width > 0 ? width : static_cast<int64_t>(largest_) - Left, used);
+}
+
+int32_t TWPRtfRowDef::EdgeShare(int64_t edge, int64_t left, int64_t span, int32_t used) {
+  if ((edge == 0 && left >= 0) || span <= 0) return 10;
+  const int64_t rel = std::max<int64_t>(0, edge - left);
   // Rounded to the nearest integer, halves away from zero. A cell that reaches
   // beyond the row keeps its own width.
   const int64_t share = (rel * 255 * 2 + span) / (span * 2);

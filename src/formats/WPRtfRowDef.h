@@ -20,6 +20,7 @@ struct TWPRtfCellDef {
   bool ShadingGiven = false;
   bool ShadingColorGiven = false;
   uint8_t VertAlign = 0;  // 0 top, 1 centre, 2 bottom
+  int32_t Share = 0;      // the width in 255ths when given (\wpclshare), else 0
 };
 
 class TWPRtfRowDef {
@@ -28,8 +29,8 @@ class TWPRtfRowDef {
   static constexpr int kMaxCells = 101;
 
   void Clear();
-  // \cellx: appends the definition collected so far with this right edge
-  // (negative gives 0). False when the row is full.
+  // \cellx: appends the definition collected so far with this right edge.
+  // False when the row is full.
   bool AddEdge(int64_t edge);
   // \clmrg: the definition being collected joins the previous cell.
   void MergeNext() { mergeNext_ = true; }
@@ -46,10 +47,12 @@ class TWPRtfRowDef {
   int32_t LargestEdge() const { return largest_; }
 
   // The width share (255ths) of cell `index` given the share already used by
-  // the cells before it in this row: 255 x (edge - left) / (width), rounded,
-  // minus `used`, 1..255. `width` <= 0 measures against the largest edge.
-  // A cell beyond the defined edges, or whose edge is 0, gets 10.
+  // the cells before it in this row: its given share, else EdgeShare. `width`
+  // <= 0 measures against the largest edge. A cell beyond the defined edges gets 10.
   int32_t Share(int32_t index, int32_t used, int64_t width) const;
+  // 255 x (edge - left) / span, rounded, minus `used`, 1..255; 10 for an edge
+  // of 0 on a left edge of 0 or more, or for no span.
+  static int32_t EdgeShare(int64_t edge, int64_t left, int64_t span, int32_t used);
 
  private:
   std::vector<TWPRtfCellDef> cells_;

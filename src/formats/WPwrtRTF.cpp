@@ -7,6 +7,7 @@
 
 #include "formats/WPRtfEscape.h"
 #include "formats/WPRtfField.h"
+#include "formats/WPRtfRowDef.h"
 #include "model/WPEmObj.h"
 #include "model/WPStyCol.h"
 #include "model/WPTables.h"
@@ -1037,13 +1038,22 @@ std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
   const bool bordered = first.Border.Lines & (brdTop | brdBottom | brdLeft | brdRight | brdBox);
   self->WordN("trgaph", bordered ? first.Border.Space * 36 : 0);
   self->WordN("trleft", t ? t->LeftIndent : 0);
-  int n = 0;
+  const int64_t left = t ? t->LeftIndent : 0;
+  const int64_t width = TableSpan(t);
+  int n = 0, used = 0;
   for (const TParagraph* c = &first; c && c->IsCell() && n < kMaxRowCells; c = c->Next(), ++n) {
     self->WriteBorder(c->Border, true);
     if (c->Flags & pfCellVCenter) self->Word("clvertalc");
     if (c->Flags & pfCellVBottom) self->Word("clvertalb");
     self->WriteShading(c->ParColor, c->ParShading, true);
-    self->WordN("cellx", CellEdge(*c));
+    // A width the edge cannot give back (a table narrower than 256 twips) is
+    // said as it is.
+    const int32_t edge = CellEdge(*c);
+    const int32_t share = c->Cell ? c->Cell->Width : 0;
+    if (width <= 0 || TWPRtfRowDef::EdgeShare(edge, left, width, used) != share)
+      self->WordN("wpclshare", share);
+    used = std::min(255, used + std::clamp(share, 1, 255));
+    self->WordN("cellx", edge);
     if (RowEnds(*c)) break;
   }
   std::string sig;
@@ -1053,13 +1063,21 @@ std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
   return sig;
 }
 
+int64_t TWPRTFWriter::TableSpan(const TWPTable* t) const {
+  // The table's width on the page the reader will have.
+  const int64_t left = t ? t->LeftIndent : 0;
+  return std::max<int64_t>(0, int64_t{textWidth_} - left - (t ? t->RightIndent : 0));
+}
+
 int32_t TWPRTFWriter::CellEdge(const TParagraph& cell) const {
-  // As CellRightEdgeForRtf, measured on the page the reader will have.
+  // As CellRightEdgeForRtf, measured on the page the reader will have, rounded
+  // to the nearest twip.
   const TWPTable* t = TableOf(*Engine, cell);
   const int64_t left = t ? t->LeftIndent : 0;
-  const int64_t width = std::max<int64_t>(0, int64_t{textWidth_} - left - (t ? t->RightIndent : 0));
+  const int64_t width = TableSpan(t);
   const int64_t units = cell.Cell ? cell.Cell->Left + cell.Cell->Width : 0;
-  return static_cast<int32_t>((units == 0 ? 1 : units) * width / kFullCellWidth + left);
+  return static_cast<int32_t>(
+      ((units == 0 ? 1 : units) * width * 2 + kFullCellWidth) / (2 * kFullCellWidth) + left);
 }
 
 void TWPRTFWriter::OpenRow(const TParagraph& first) {

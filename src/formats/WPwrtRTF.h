@@ -94,6 +94,7 @@ class TWPRTFWriter : public TWPTextWriter {
   void ForWrittenChains(F f);
   void WriteChain(const TWPParagraphChain& chain);
   void WriteCellStart();
+  int64_t TableSpan(const TWPTable* t) const;
   int32_t CellEdge(const TParagraph& cell) const;
   void OpenRow(const TParagraph& first);
   void CloseRow();

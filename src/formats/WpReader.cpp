@@ -1236,6 +1236,9 @@ void TWPRTFReader::ApplyTableProperty(uint16_t prop, int64_t param, bool hasPara
       row_.AddEdge(param);
       s.BorderCell = -1;
       return;
+    case rpCellShare:
+      row_.Pending().Share = Clamp32(param, 0, 255);
+      return;
     case rpCellMerge:
       row_.MergeNext();
       return;

@@ -151,11 +151,18 @@ TEST(RtfRowDef, SharesFollowTheEdges) {
   flat.AddEdge(500);
   EXPECT_EQ(flat.Share(0, 0, 0), 10);
   EXPECT_EQ(flat.Share(0, 0, -5), 10);
-  // Negative edges are 0; more than 101 cells are dropped.
+  // Edges left of 0 count from a row that starts there; more than 101 cells are dropped.
   TWPRtfRowDef many;
+  many.Left = -108;
   for (int i = 0; i < 150; ++i) many.AddEdge(i == 0 ? -100 : i * 10);
   EXPECT_EQ(many.CellCount(), TWPRtfRowDef::kMaxCells);
-  EXPECT_EQ(many.Cell(0)->Edge, 0);
+  EXPECT_EQ(many.Cell(0)->Edge, -100);
+  EXPECT_EQ(many.Share(0, 0, 1000), 2) << "8 of 1000 twips";
+  // A share given as it is wins over the edge.
+  TWPRtfRowDef given;
+  given.Pending().Share = 7;
+  given.AddEdge(4000);
+  EXPECT_EQ(given.Share(0, 0, 0), 7);
 }
 
 TEST(RtfField, InstructionsParse) {

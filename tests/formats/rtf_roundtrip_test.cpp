@@ -79,6 +79,14 @@ TEST(RtfRoundTrip, ReadFilesWriteTheSameBytesAfterReadingBack) {
       // Open bookmarks end after a merge field, and after hidden automatic text.
       "{\\rtf1{\\*\\bkmkstart a}x\\par{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt n}}}",
       "{\\rtf1{\\*\\bkmkstart a}x\\par\\v\\inaut1}",
+      // Tables too narrow for their cells' edges to give the widths back, and
+      // edges left of the page.
+      "{\\rtf1{\\*\\wptable\\tblleft0\\tblright8040 T}\\trowd\\cellx19\\cellx85\\cellx300"
+      "\\intbl a\\cell b\\cell c\\cell\\row}",
+      "{\\rtf1{\\*\\wptable\\tblleft0\\tblright8420 T}\\trowd\\cellx1\\cellx2\\cellx60"
+      "\\intbl a\\cell b\\cell c\\cell\\row}",
+      "{\\rtf1\\trowd\\trleft-108\\cellx-104\\cellx-36\\cellx0\\cellx4000\\intbl a\\cell "
+      "b\\cell c\\cell d\\cell\\row}",
       // A paragraph of bookmarks alone, in another font than its end.
       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}\\f1{\\*\\bkmkstart a}{\\*\\bkmkend "
       "a}\\f0\\par\\f1 x}",

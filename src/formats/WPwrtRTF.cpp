@@ -522,9 +522,14 @@ void TWPRTFWriter::WriteNumberingTables() {
     Raw("{");
     Word("list");
     WordN("listtemplateid", 19690212);
-    for (int k = 1; k <= kMaxNumberLevel; ++k) {
+    // Levels count by their place: one without a style is written as showing nothing.
+    int top = 0;
+    for (int k = 1; k <= kMaxNumberLevel; ++k)
+      if (levels[static_cast<size_t>(k)]) top = k;
+    const TWPRTFNumberingStyle none;
+    for (int k = 1; k <= top; ++k) {
       const TWPRTFNumberingStyle* s = levels[static_cast<size_t>(k)];
-      if (!s) continue;
+      if (!s) s = &none;
       int nfc = 0;
       switch (s->Style) {
         case wp_bullet:

@@ -1157,6 +1157,11 @@ void TWPRTFReader::EndCell() {
   c.CellName = Utf8(cellName_);
   c.CellCommand = Utf8(cellComment_);
   c.CellFormat = cellFrame_;
+  // Marks only; SetRowSpans counts the rows once all are read.
+  const TWPRtfCellDef* def = row_.Cell(cellIndex_);
+  c.RowSpan = def && def->VMergeFirst ? 1 : 0;
+  c.Covered = def && def->VMergeCovered;
+  c.MergeCount = def ? def->Span : 0;
   cellName_.clear();
   cellComment_.clear();
   cellFrame_ = 0;
@@ -1221,8 +1226,11 @@ void TWPRTFReader::FinishRead() {
   TranslateStyles();
   DropUnusedFonts();
   Renumber(body, Engine->NumberStyles);
-  for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i)
+  SetRowSpans(body);
+  for (int32_t i = 0; i < Engine->HeaderFooters().Count(); ++i) {
     Renumber(Engine->HeaderFooters().Item(i)->Chain(), Engine->NumberStyles);
+    SetRowSpans(Engine->HeaderFooters().Item(i)->Chain());
+  }
   WritePageValues();
 }
 

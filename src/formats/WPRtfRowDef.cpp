@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
+
+#include "model/WPParChain.h"
 
 namespace lumaro {
 
@@ -52,6 +55,43 @@ int32_t TWPRtfRowDef::EdgeShare(int64_t edge, int64_t left, int64_t span, int32_
   // beyond the row keeps its own width.
   const int64_t share = (rel * 255 * 2 + span) / (span * 2);
   return static_cast<int32_t>(std::clamp<int64_t>(share - used, 1, 255));
+}
+
+void SetRowSpans(TWPParagraphChain& chain) {
+  // Rows of one table, then from the last row up: below[l] counts the rows right
+  // below that hold a covered cell with left edge l. Linear in the cells.
+  std::vector<std::vector<TParagraph*>> rows;
+  auto finish = [&rows]() {
+    uint16_t below[256] = {};
+    for (size_t r = rows.size(); r-- > 0;) {
+      bool covered[256] = {};
+      for (TParagraph* p : rows[r]) {
+        TWPCell& c = *p->Cell;
+        if (c.RowSpan > 0) c.RowSpan = std::max<uint16_t>(1, below[c.Left]);
+        if (c.Covered) covered[c.Left] = true;
+      }
+      for (int l = 0; l < 256; ++l)
+        below[l] = covered[l] ? static_cast<uint16_t>(std::min(below[l] + 1, 65535)) : 0;
+    }
+    rows.clear();
+  };
+  int32_t table = 0;
+  for (int32_t i = 0; i < chain.Count(); ++i) {
+    TParagraph* p = chain.At(i);
+    if (!p->IsCell() || !p->Cell) {
+      finish();
+      continue;
+    }
+    if (rows.empty() || p->Cell->TableNr != table) {
+      finish();
+      table = p->Cell->TableNr;
+      rows.emplace_back();
+    } else if (!(p->Flags & pfCellPrev) || !p->Prev() || !(p->Prev()->Flags & pfCellNext)) {
+      rows.emplace_back();
+    }
+    rows.back().push_back(p);
+  }
+  finish();
 }
 
 }  // namespace lumaro

@@ -12,6 +12,8 @@
 
 namespace lumaro {
 
+class TWPParagraphChain;
+
 struct TWPRtfCellDef {
   int32_t Edge = 0;  // right edge, twips from the row's reference
   TWPBorder Border;
@@ -19,8 +21,11 @@ struct TWPRtfCellDef {
   uint8_t Shading = 0;  // percent
   bool ShadingGiven = false;
   bool ShadingColorGiven = false;
-  uint8_t VertAlign = 0;  // 0 top, 1 centre, 2 bottom
-  int32_t Share = 0;      // the width in 255ths when given (\wpclshare), else 0
+  uint8_t VertAlign = 0;       // 0 top, 1 centre, 2 bottom
+  bool VMergeFirst = false;    // \clvmgf: the first cell of a vertical merge
+  bool VMergeCovered = false;  // \clvmrg: a cell covered by the one above
+  int32_t Share = 0;           // the width in 255ths when given (\wpclshare), else 0
+  uint8_t Span = 0;            // columns joined to the cell (\wpclspan), as TWPCell::MergeCount
 };
 
 class TWPRtfRowDef {
@@ -60,5 +65,11 @@ class TWPRtfRowDef {
   bool mergeNext_ = false;
   int32_t largest_ = 0;
 };
+
+// Sets the rows spanned by each first cell of a vertical merge in the chain's
+// tables (RowSpan > 0 marks such a cell while reading): the number of rows right
+// below it, within its table, that hold a covered cell at the same left edge;
+// at least 1, so the cell stays the first of a merge when written again.
+void SetRowSpans(TWPParagraphChain& chain);
 
 }  // namespace lumaro

@@ -925,6 +925,12 @@ int TWPRTFWriter::EndWrite(TWPStream& stream) {
 
 void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
   if (!p.NumberStyle) return;
+  if (p.Empty() && !p.IsCell() && !openPaired_.empty() && p.Chain() &&
+      (!p.Next() || To.Par == &p)) {
+    // The bookmarks still open end in this paragraph, so it is read back not
+    // empty, and counts.
+    Renumber(*p.Chain(), Engine->NumberStyles, &p);
+  }
   const TWPRTFNumberingStyle* s = nullptr;
   const std::string text = ParagraphNumberText(p, Engine->NumberStyles, &s);
   if (!s) return;
@@ -1047,6 +1053,9 @@ std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
   const int64_t width = TableSpan(t);
   int n = 0, used = 0;
   for (const TParagraph* c = &first; c && c->IsCell() && n < kMaxRowCells; c = c->Next(), ++n) {
+    if (c->Cell && c->Cell->RowSpan > 0) self->Word("clvmgf");
+    if (c->Cell && c->Cell->Covered) self->Word("clvmrg");
+    if (c->Cell && c->Cell->MergeCount) self->WordN("wpclspan", c->Cell->MergeCount);
     self->WriteBorder(c->Border, true);
     if (c->Flags & pfCellVCenter) self->Word("clvertalc");
     if (c->Flags & pfCellVBottom) self->Word("clvertalb");

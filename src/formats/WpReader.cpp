@@ -1239,10 +1239,19 @@ void TWPRTFReader::ApplyTableProperty(uint16_t prop, int64_t param, bool hasPara
     case rpCellShare:
       row_.Pending().Share = Clamp32(param, 0, 255);
       return;
+    case rpCellSpan:
+      row_.Pending().Span = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 255));
+      return;
     case rpCellMerge:
       row_.MergeNext();
       return;
     case rpCellMergeFirst:
+      return;
+    case rpCellVMergeFirst:
+      row_.Pending().VMergeFirst = true;
+      return;
+    case rpCellVMerge:
+      row_.Pending().VMergeCovered = true;
       return;
     case rpRowLeft:
       row_.Left = Clamp32(param, -kMaxTwips, kMaxTwips);

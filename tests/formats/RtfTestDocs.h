@@ -356,6 +356,10 @@ class TRandomDocument {
         if (Chance(20)) cell.CellName = "cell;{" + std::to_string(c) + "}";
         if (Chance(20)) cell.CellCommand = "=SUM()";
         if (Chance(20)) cell.CellFormat = Pick(1, 9);
+        // Merges as the model may hold them, also without their counterpart.
+        if (Chance(15)) cell.RowSpan = static_cast<uint16_t>(Pick(1, 3));
+        if (Chance(15)) cell.Covered = true;
+        if (Chance(15)) cell.MergeCount = static_cast<uint8_t>(Pick(1, 3));
       }
     }
     return p;

@@ -271,6 +271,69 @@ TEST(RtfReaderTablesOfCells, RowsBecomeCellParagraphs) {
   EXPECT_EQ(Par(*doc, 1).Cell->Left, 0);
 }
 
+TEST(RtfReaderTablesOfCells, VerticalMergesGiveRowSpansAndCoveredCells) {
+  // Per cell: its row span, or "c" when covered, or "-".
+  auto spans = [](const std::string& rtf) {
+    auto doc = Read(rtf);
+    std::string out;
+    for (int32_t i = 0; i < doc->Body().Count(); ++i) {
+      const TParagraph& p = Par(*doc, i);
+      if (!p.IsCell()) continue;
+      if (i > 0 && !(p.Flags & pfCellPrev)) out += '|';
+      out += p.Cell->Covered ? "c" : p.Cell->RowSpan ? std::to_string(p.Cell->RowSpan) : "-";
+    }
+    return out;
+  };
+  const std::string merged = "\\trowd\\clvmgf\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row";
+  const std::string covered = "\\trowd\\clvmrg\\cellx1000\\cellx2000\\intbl \\cell d\\cell\\row";
+  const std::string plain = "\\trowd\\cellx1000\\cellx2000\\intbl e\\cell f\\cell\\row";
+  const struct {
+    std::string rtf, spans;
+  } cases[] = {
+      {merged + covered + covered, "2-|c-|c-"},
+      // A covered cell without a first cell above stays as it is written.
+      {merged + covered + plain + covered, "1-|c-|--|c-"},
+      // The merge ends with the table, and a first cell alone spans one row.
+      {merged + covered + "{\\*\\wptable T}" + covered, "1-|c-|c-"},
+      {merged + plain, "1-|--"},
+      // Covered cells count only at the first cell's left edge.
+      {merged + "\\trowd\\cellx1000\\clvmrg\\cellx2000\\intbl x\\cell \\cell\\row", "1-|-c"},
+      {"\\trowd\\cellx1000\\clvmgf\\cellx2000\\intbl a\\cell b\\cell\\row"
+       "\\trowd\\cellx1000\\clvmrg\\cellx2000\\intbl c\\cell \\cell\\row",
+       "-1|-c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spans("{\\rtf1" + c.rtf + "}"), c.spans) << c.rtf;
+}
+
+TEST(RtfRowSpans, HtmlRowSpansSurviveRtf) {
+  const std::string page =
+      "<table border=1><tr><td rowspan=3>a<td>b<td rowspan=2 colspan=2>c"
+      "<tr><td>d<tr><td>e<td>f<td>g<tr><td>h<td rowspan=9>i<td>j</table>";
+  EnsureStandardFormats();
+  TWPRTFTextIo html;
+  html.TextLoadFormat = "HTML";
+  TWPSpanStream in(page);
+  ASSERT_EQ(html.LoadFromStream(in), wpioOK);
+  std::string want;
+  for (int32_t i = 0; i < html.Body().Count(); ++i)
+    if (const TWPCell* c = Par(html, i).Cell.get())
+      want += std::to_string(c->RowSpan) + (c->Covered ? "c " : " ");
+  ASSERT_NE(want.find("2 "), std::string::npos) << want;
+  TWPRTFTextIo back;
+  ASSERT_EQ(ReadRtf(back, rtftest::WriteRtf(html)), wpioOK);
+  std::string got;
+  for (int32_t i = 0; i < back.Body().Count(); ++i)
+    if (const TWPCell* c = Par(back, i).Cell.get())
+      got += std::to_string(c->RowSpan) + (c->Covered ? "c " : " ");
+  EXPECT_EQ(got, want);
+  html.TextSaveFormat = back.TextSaveFormat = "HTML";
+  TWPMemoryStream a, b;
+  ASSERT_EQ(html.SaveToStream(a), wpioOK);
+  ASSERT_EQ(back.SaveToStream(b), wpioOK);
+  EXPECT_NE(a.ToString().find("ROWSPAN=\"3\""), std::string::npos);
+  EXPECT_EQ(b.ToString(), a.ToString());
+}
+
 TEST(RtfReaderFields, FieldsBecomeLinksInsertPointsSymbolsAndFieldObjects) {
   auto doc = Read(
       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}"

@@ -305,7 +305,7 @@ TEST(RtfReaderTablesOfCells, VerticalMergesGiveRowSpansAndCoveredCells) {
   for (const auto& c : cases) EXPECT_EQ(spans("{\\rtf1" + c.rtf + "}"), c.spans) << c.rtf;
 }
 
-TEST(RtfRowSpans, HtmlRowSpansSurviveRtf) {
+TEST(RtfReaderTablesOfCells, HtmlRowSpansSurviveRtf) {
   const std::string page =
       "<table border=1><tr><td rowspan=3>a<td>b<td rowspan=2 colspan=2>c"
       "<tr><td>d<tr><td>e<td>f<td>g<tr><td>h<td rowspan=9>i<td>j</table>";
@@ -467,6 +467,16 @@ TEST(RtfReaderNumbering, ListTableAndOldNumbering) {
   EXPECT_EQ(bullet->Font, "Symbol");
   EXPECT_EQ(text(2), "I.");
   EXPECT_EQ(doc->NumberStyles.StyleForParagraph(Par(*doc, 3))->Style, wp_bullet);
+  // Outline levels defined for the section (a level word inside a definition
+  // does not move it); a paragraph's own definition names its level.
+  doc = Read(
+      "{\\rtf1\\sectd{\\*\\pnseclvl1\\pnucrm{\\pntxta .}}{\\*\\pnseclvl2\\pnlvl5\\pnlcltr"
+      "{\\pntxta )}}\\pard{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}one\\par"
+      "\\pard{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}two}");
+  EXPECT_EQ(text(0) + text(1), "I.II.");
+  const TWPRTFNumberingStyle* second = doc->NumberStyles.GetLevelStyle(1, 2);
+  EXPECT_EQ(second->Style, wp_a);
+  EXPECT_EQ(second->TextA, ")");
 }
 
 TEST(RtfReaderPictures, PicturesOfEveryKindBecomeObjects) {

@@ -314,18 +314,17 @@ TEST(RtfReaderTablesOfCells, HtmlRowSpansSurviveRtf) {
   html.TextLoadFormat = "HTML";
   TWPSpanStream in(page);
   ASSERT_EQ(html.LoadFromStream(in), wpioOK);
-  std::string want;
-  for (int32_t i = 0; i < html.Body().Count(); ++i)
-    if (const TWPCell* c = Par(html, i).Cell.get())
-      want += std::to_string(c->RowSpan) + (c->Covered ? "c " : " ");
-  ASSERT_NE(want.find("2 "), std::string::npos) << want;
+  auto spans = [](const TWPRTFText& doc) {
+    std::string out;
+    for (int32_t i = 0; i < doc.Body().Count(); ++i)
+      if (const TWPCell* c = Par(doc, i).Cell.get())
+        out += std::to_string(c->RowSpan) + (c->Covered ? "c " : " ");
+    return out;
+  };
+  ASSERT_NE(spans(html).find("2 "), std::string::npos) << spans(html);
   TWPRTFTextIo back;
   ASSERT_EQ(ReadRtf(back, rtftest::WriteRtf(html)), wpioOK);
-  std::string got;
-  for (int32_t i = 0; i < back.Body().Count(); ++i)
-    if (const TWPCell* c = Par(back, i).Cell.get())
-      got += std::to_string(c->RowSpan) + (c->Covered ? "c " : " ");
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(spans(back), spans(html));
   html.TextSaveFormat = back.TextSaveFormat = "HTML";
   TWPMemoryStream a, b;
   ASSERT_EQ(html.SaveToStream(a), wpioOK);

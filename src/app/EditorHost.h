@@ -39,8 +39,9 @@ class IEditorHost {
   // remembered file name. Raises EWPFileError when the file cannot be read, or when the
   // reader failed or stopped early; the document is then as it was before.
   virtual void LoadFromFile(const std::filesystem::path& path) = 0;
-  // The same from memory; the format is chosen by the content (and `nameForFormat`'s
-  // extension when given); the remembered file name is left alone.
+  // The same from memory (replacing an empty document, else inserting at the caret); the
+  // format is chosen by the content (and `nameForFormat`'s extension when given); the
+  // remembered file name is left alone.
   virtual void LoadFromBytes(std::string_view bytes,
                              const std::filesystem::path& nameForFormat = {}) = 0;
   // Writes with the writer the extension chooses, through a temporary file and a rename.

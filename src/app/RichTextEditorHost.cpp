@@ -2,8 +2,10 @@
 #include "app/RichTextEditorHost.h"
 
 #include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <fstream>
 
 #include "control/WPRich.h"
 #include "platform/WPExceptions.h"
@@ -60,8 +62,25 @@ void TRichTextEditorHost::LoadFromFile(const std::filesystem::path& path) {
 void TRichTextEditorHost::LoadFromBytes(std::string_view bytes,
                                         const std::filesystem::path& nameForFormat) {
   EnsureStandardFormats();
-  TWPSpanStream stream(bytes.data(), bytes.size());
   TWPRTFTextInput& engine = editor_->Engine();
+  if (!engine.IsEmpty()) {
+    // Into a document with text the bytes go in at the caret, as an inserted file does,
+    // read from a private folder that exists only while they are read.
+    std::string ext = nameForFormat.extension().string();
+    if (ext.empty()) ext = bytes.starts_with("{\\rtf") ? ".rtf" : ".txt";
+    QTemporaryDir dir;
+    const std::filesystem::path file =
+        std::filesystem::path(dir.path().toStdString()) / ("inserted" + ext);
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!dir.isValid() || !out) throw EWPFileError("The data could not be inserted");
+    if (!editor_->InsertFile(file))
+      throw EWPFileError(editor_->LastError().empty() ? "The data could not be inserted"
+                                                      : editor_->LastError());
+    return;
+  }
+  TWPSpanStream stream(bytes.data(), bytes.size());
   const int r = engine.LoadFromStream(stream, nameForFormat);
   editor_->ReformatAll();
   editor_->viewport()->update();

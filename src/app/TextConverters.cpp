@@ -1,6 +1,9 @@
 // Import converters through LibreOffice.
 #include "app/TextConverters.h"
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
 
 namespace lumaro {
 
@@ -70,13 +74,21 @@ bool TLibreOfficeConverters::ForeignToRtf(const TTextConverter& converter,
       {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(),
        "--headless", "--norestore", "--convert-to", "rtf", "--outdir", outDir,
        input.absoluteFilePath()});
-  process.setProcessChannelMode(QProcess::MergedChannels);
+  // Its output is not used; a pipe nobody reads could stall it.
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  // Its own process group: soffice starts helper processes that must die with it when
+  // the time limit runs out, before the temporary folder they work in is removed.
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
   process.start();
   if (!process.waitForStarted(5000)) {
     message = "Error opening conversion file";
     return false;
   }
   if (!process.waitForFinished(static_cast<int>(timeLimit_.count()))) {
+    // Not yet reaped, so the group id is still this conversion's own.
+    if (const qint64 pid = process.processId(); pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
     process.kill();
     process.waitForFinished(5000);
     message = "Conversion canceled by user";  // the time limit ran out

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -98,11 +99,14 @@ TfrmMain::TfrmMain(TLumaroSettings& settings, IAppDialogs& dialogs, ITextConvert
   ListMRU.Assign(settings_.RecentFiles());
   RebuildRecentMenu();
   LoadToolbarLayout(*this, {StandardBar, OpenDocumentsBar}, ToolbarFile());
+  SetMenuStyle(settings_.MenuStyle());
   IndentStep = settings_.Editor().IndentTwips();
   UpdateActions();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  qApp->removeEventFilter(this);
+}
 
 fs::path TfrmMain::ToolbarFile() const {
   return configDir_.empty() ? fs::path() : configDir_ / "toolbars.ini";
@@ -218,25 +222,50 @@ void TfrmMain::CreateToolbars() {
 }
 
 void TfrmMain::CreateStatusBar() {
+  // Widths in pixels; the position and page panels cut overlong text with an ellipsis.
   const int widths[5] = {80, 88, 64, 48, 108};
   for (int i = 0; i < 5; ++i) {
-    StatusPanels[i] = new QLabel(this);
-    StatusPanels[i]->setMinimumWidth(widths[i]);
+    StatusPanels[i] = new TStatusPanel(widths[i], i < 2, Qt::AlignLeft, this);
     StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
     statusBar()->addWidget(StatusPanels[i]);
   }
-  clock_ = new QLabel(this);
-  clock_->setAlignment(Qt::AlignCenter);
-  statusBar()->addPermanentWidget(clock_);
+  const int lockWidths[3] = {30, 36, 48};
+  for (int i = 0; i < 3; ++i) {
+    LockPanels[i] = new TStatusPanel(lockWidths[i], false, Qt::AlignHCenter, this);
+    LockPanels[i]->setObjectName(QString("StatusPanel%1").arg(5 + i));
+    statusBar()->addWidget(LockPanels[i]);
+  }
+  // The date and time take the width they need.
+  ClockPanel = new QLabel(this);
+  ClockPanel->setObjectName("StatusPanel8");
+  ClockPanel->setAlignment(Qt::AlignCenter);
+  statusBar()->addPermanentWidget(ClockPanel);
   auto* timer = new QTimer(this);
-  auto tick = [this] {
-    const QDateTime now = QDateTime::currentDateTime();
-    clock_->setText(QLocale(QLocale::English).toString(now.date(), "d. MMMM yyyy") + "  " +
-                    now.time().toString("hh:mm:ss"));
-  };
-  connect(timer, &QTimer::timeout, this, tick);
-  tick();
+  connect(timer, &QTimer::timeout, this, [this] { UpdateSelfUpdatingPanels(); });
   timer->start(1000);
+  // A lock key shows at once, not only at the next tick.
+  qApp->installEventFilter(this);
+  UpdateSelfUpdatingPanels();
+}
+
+void TfrmMain::UpdateSelfUpdatingPanels() {
+  const QDateTime now = QDateTime::currentDateTime();
+  ClockPanel->setText(QLocale(QLocale::English).toString(now.date(), "d. MMMM yyyy") + "  " +
+                      now.time().toString("hh:mm:ss"));
+  const std::optional<TLockKeys> keys = LockKeyReader ? LockKeyReader() : std::nullopt;
+  const bool on[3] = {keys && keys->Num, keys && keys->Caps, keys && keys->Scroll};
+  for (int i = 0; i < 3; ++i) LockPanels[i]->setText(on[i] ? kLockPanelTexts[i] : "");
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease || event->type() == QEvent::ApplicationActivate) {
+    const auto* key =
+        event->type() == QEvent::KeyRelease ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (!key || key->key() == Qt::Key_NumLock || key->key() == Qt::Key_CapsLock ||
+        key->key() == Qt::Key_ScrollLock)
+      UpdateSelfUpdatingPanels();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::UpdateActions() {
@@ -577,7 +606,7 @@ void TfrmMain::ApplyEditorSettings() {
 }
 
 void TfrmMain::ShowPreferences() {
-  TfrmPrefs dlg(settings_, settings_.MenuStyle(), this);
+  TfrmPrefs dlg(settings_, static_cast<int>(menuStyle_), this);
   dlg.OnAssociate = [this] {
     std::string error;
     if (!AssociateRtf(ToPath(QCoreApplication::applicationFilePath()), UserAssociationPaths(),
@@ -586,9 +615,15 @@ void TfrmMain::ShowPreferences() {
   };
   if (dlg.exec() != QDialog::Accepted) return;
   dlg.Store();
+  SetMenuStyle(settings_.MenuStyle());
   ListMRU.SetMaxCount(settings_.MaxMRU());
   RebuildRecentMenu();
   ApplyEditorSettings();
+}
+
+void TfrmMain::SetMenuStyle(int value) {
+  menuStyle_ = MenuStyleFromSetting(value);
+  ApplyMenuStyle(*this, menuStyle_);
 }
 
 void TfrmMain::ShowAbout() {

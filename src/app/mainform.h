@@ -7,10 +7,14 @@
 #include <QPointer>
 #include <QString>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/MenuStyle.h"
 #include "app/Settings.h"
+#include "app/StatusPanels.h"
 
 class QAction;
 class QActionGroup;
@@ -65,6 +69,9 @@ class TfrmMain : public QMainWindow {
   void InsertFile();
   void OpenRecent(const QString& path);
   void ShowPreferences();
+  // The look of the menu bar and toolbars now; SetMenuStyle applies a stored value.
+  TMenuStyle MenuStyle() const { return menuStyle_; }
+  void SetMenuStyle(int value);
   // Loads `path` into `child`'s editor: native formats through the editor, others through
   // the text converters (silently nothing when none succeeds). Raises on reader failures.
   void LoadIntoWindow(TfrmChild* child, const std::filesystem::path& path, bool insert);
@@ -99,7 +106,14 @@ class TfrmMain : public QMainWindow {
   std::vector<std::pair<QString, TfrmChild*>> ListWindows;
 
   QMdiArea* MdiArea = nullptr;
+  // Panels 0-4: position, page, zoom, modified, word count; then Num, Caps and Scroll Lock
+  // and the date and time, which update themselves.
   QLabel* StatusPanels[5] = {};
+  QLabel* LockPanels[3] = {};
+  QLabel* ClockPanel = nullptr;
+  // Where the lock panels read the keyboard (tests put their own in).
+  std::function<std::optional<TLockKeys>()> LockKeyReader = ReadLockKeys;
+  void UpdateSelfUpdatingPanels();
   QToolBar* StandardBar = nullptr;
   QToolBar* OpenDocumentsBar = nullptr;
   QAction *acFileNew, *acFileOpen, *acFileClose, *acFileSave, *acFileSaveAs, *acFileExit;
@@ -114,6 +128,7 @@ class TfrmMain : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -152,7 +167,7 @@ class TfrmMain : public QMainWindow {
   QAction* recentSeparator_ = nullptr;
   std::vector<QAction*> recentActions_;
   QActionGroup* barGroup_ = nullptr;
-  QLabel* clock_ = nullptr;
+  TMenuStyle menuStyle_ = TMenuStyle::Flat;
 };
 
 }  // namespace lumaro

@@ -3,11 +3,15 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <exception>
 
 #include "app/AppDialogs.h"
 #include "app/Settings.h"
 #include "app/TextConverters.h"
+#include "app/child.h"
 #include "app/mainform.h"
 #include "platform/WPIniFile.h"
 
@@ -31,6 +35,23 @@ class TLumaroApplication : public QApplication {
   }
 };
 
+// For checks of the real window: with LUMARO_GRAB_WINDOW=FILE.png the program saves, once
+// it has started and painted, what the screen shows of the active document's editor, then
+// quits (exit code 1 when the picture could not be saved).
+void GrabWindowWhenAsked(TfrmMain& frame) {
+  const QString file = qEnvironmentVariable("LUMARO_GRAB_WINDOW");
+  if (file.isEmpty()) return;
+  QTimer::singleShot(2000, &frame, [&frame, file] {
+    TfrmChild* child = frame.ActiveChild();
+    QWidget* area = child ? child->Editor().Widget() : frame.centralWidget();
+    // The screen's own pixels, so what reached the display is checked, not a new rendering.
+    const QPoint at = area->mapToGlobal(QPoint(0, 0));
+    const QPixmap shot =
+        area->screen()->grabWindow(0, at.x(), at.y(), area->width(), area->height());
+    QCoreApplication::exit(!shot.isNull() && shot.save(file, "PNG") ? 0 : 1);
+  });
+}
+
 }  // namespace
 
 int RunGui(int argc, char** argv) {
@@ -45,6 +66,7 @@ int RunGui(int argc, char** argv) {
   TfrmMain frame(settings, dialogs, converters, configDir);
   frame.SetCommandLine(QApplication::arguments().mid(1));
   frame.show();
+  GrabWindowWhenAsked(frame);
   return app.exec();
 }
 

@@ -2,9 +2,12 @@
 // extension, encrypted documents through the shell, the save questions on close and exit,
 // recent files, converters and the start-up steps, with dialogs answered by doubles.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QLabel>
+#include <QToolBar>
 
 #include "ShellTestSupport.h"
 #include "app/EncryptedDocument.h"
@@ -149,6 +152,58 @@ TEST(Shell, AFailedSaveKeepsCaptionNameAndFlag) {
   EXPECT_TRUE(f.Dialogs.Shown.back().startsWith("error: "));
 }
 
+// Runs `f` with files limited to `bytes`, so a write fails part-way, for root as well.
+template <class F>
+auto WithFileSizeLimit(rlim_t bytes, F&& f) {
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of the program
+  rlimit limited = old;
+  limited.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  auto result = f();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  return result;
+}
+
+TEST(Shell, SavesThatFailPartWayKeepThePreviousFile) {
+  TShellFixture f;
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "A line of the document that is saved.\r\n";
+  WriteFile(f.Dir / "big.txt", text);
+  f.Dialogs.OpenNames = {f.Path("big.txt")};
+  f.Frame->FileOpen();
+  TfrmChild* c = f.Frame->ActiveChild();
+  ASSERT_NE(c, nullptr);
+  WriteFile(f.Dir / "old.rtf", "previous rtf");
+  WriteFile(f.Dir / "old.ert", "previous ert");
+  struct Case {
+    const char* target;  // nullptr: Save at once to the remembered name
+    bool encrypted;
+  } cases[] = {{nullptr, false}, {"old.rtf", false}, {"old.ert", true}};
+  for (const Case& k : cases) {
+    const fs::path target = f.Dir / (k.target ? k.target : "big.txt");
+    const std::string before = ReadFile(target);
+    c->Editor().SetModified(true);
+    if (k.target) f.Dialogs.SaveNames = {f.Path(k.target)};
+    if (k.encrypted) f.Dialogs.KeyPhrases = {QString("k")};
+    const bool saved = WithFileSizeLimit(4096, [&] { return f.Frame->SaveDocument(k.target); });
+    EXPECT_FALSE(saved) << target;
+    EXPECT_EQ(ReadFile(target), before) << target;
+    EXPECT_TRUE(f.Dialogs.Shown.back().startsWith("error: ")) << target;
+    EXPECT_EQ(c->Caption(), "big.txt") << target;
+    EXPECT_EQ(c->Editor().FileName(), f.Dir / "big.txt") << target;
+    EXPECT_TRUE(c->Editor().Modified()) << target;
+  }
+  // No temporary file is left behind.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(f.Dir))
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.txt", "old.ert", "old.rtf"}));
+}
+
 TEST(Shell, EncryptedRoundTripThroughTheShell) {
   TShellFixture f;
   WriteFile(f.Dir / "plain.rtf", test::kHelloRtf);
@@ -168,6 +223,11 @@ TEST(Shell, EncryptedRoundTripThroughTheShell) {
   const std::string ert = ReadFile(f.Dir / "secret.ert");
   EXPECT_EQ(ert.size(), rtf.size());
   EXPECT_EQ(ert.find("Hello"), std::string::npos);
+  // Save as notes.txt after the encrypted save writes plain text.
+  f.Dialogs.SaveNames = {f.Path("notes.txt")};
+  ASSERT_TRUE(f.Frame->SaveDocument(true));
+  EXPECT_TRUE(ReadFile(f.Dir / "notes.txt").starts_with("Hello shell world"));
+  EXPECT_EQ(c->Caption(), "notes.txt");
 
   // Right phrase: the same RTF, byte for byte.
   f.Dialogs.OpenNames = {f.Path("secret.ert")};
@@ -345,7 +405,10 @@ TEST(Shell, ShowStepChecksTheVersionAndOpensTheCommandLineFile) {
   f.Dialogs.NewVersionOption = 1;
   f.Dialogs.NewVersionDontAsk = true;
   f.Frame->SetCommandLine({"OPEN", f.Path("a.rtf")});
+  f.Frame->StandardBar->removeAction(f.Frame->acFileSave);
   f.Frame->RunShowStep();
+  // Option 1 puts the toolbars back as built.
+  EXPECT_TRUE(f.Frame->StandardBar->actions().contains(f.Frame->acFileSave));
   // A fresh start: the version write creates the file, so the dialog is offered.
   EXPECT_EQ(f.Dialogs.NewVersionShown, 1);
   EXPECT_EQ(QString::fromStdString(f.Settings.Version()), TfrmMain::GetVersionString({}));

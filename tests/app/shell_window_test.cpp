@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
 #include "ShellTestSupport.h"
+#include "app/keyphrase.h"
 #include "app/preferences.h"
 
 namespace lumaro {
@@ -168,6 +171,31 @@ TEST(ShellWindow, LockKeyAndClockPanelsUpdateThemselves) {
   f.Frame->StatusPanels[0]->setText(longText);
   EXPECT_EQ(f.Frame->StatusPanels[0]->width(), width);
   EXPECT_EQ(f.Frame->StatusPanels[0]->text(), longText);
+}
+
+TEST(ShellWindow, KeyPhraseDialogHidesThePhraseAndAcceptsAnEmptyOne) {
+  test::QtTestApp();
+  struct Case {
+    const char* typed;
+    bool ok;
+    std::optional<QString> answer;
+  } cases[] = {{"", true, QString("")},
+               {"s\u00e9cret", true, QString("s\u00e9cret")},
+               {"typed", false, std::nullopt}};
+  for (const Case& c : cases) {
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<TfrmKeyphrase*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(dlg->windowTitle(), "Enter keyphrase");
+      EXPECT_EQ(dlg->edKeyPhrase->echoMode(), QLineEdit::Password);
+      dlg->chkHide->setChecked(false);
+      EXPECT_EQ(dlg->edKeyPhrase->echoMode(), QLineEdit::Normal);
+      dlg->edKeyPhrase->setText(QString::fromUtf8(c.typed));
+      c.ok ? dlg->accept() : dlg->reject();
+    });
+    TQtAppDialogs dialogs;
+    EXPECT_EQ(dialogs.KeyPhrase(nullptr), c.answer) << c.typed;
+  }
 }
 
 }  // namespace

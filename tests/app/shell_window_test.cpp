@@ -16,8 +16,10 @@
 #include <QToolBar>
 
 #include "ShellTestSupport.h"
+#include "app/RichTextEditorHost.h"
 #include "app/keyphrase.h"
 #include "app/preferences.h"
+#include "control/WPRich.h"
 
 namespace lumaro {
 namespace {
@@ -131,6 +133,29 @@ TEST(ShellWindow, MenuStyleFromTheSettingsAndThePreferences) {
   EXPECT_EQ(f.Frame->MenuStyle(), TMenuStyle::Standard);
   EXPECT_EQ(f.Settings.MenuStyle(), 2);
   EXPECT_EQ(BarPicture(*f.Frame), looks[2]);
+}
+
+TEST(ShellWindow, StatusPanelsFollowTheActiveWindow) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  TfrmChild* first = f.Frame->ActiveChild();
+  auto& host = static_cast<TRichTextEditorHost&>(first->Editor());
+  host.Control().InputString(U"three words here");
+  host.Control().FlushTyping();
+  host.Control().SetZooming(150);
+  f.Frame->FileNew();
+  auto panels = [&] {
+    QStringList texts;
+    for (QLabel* p : f.Frame->StatusPanels) texts << p->text();
+    return texts;
+  };
+  const QStringList fresh = {"Ln 1, Col 1", "Page 1 of 1", "Zoom 100%", "", "Wordcount 0"};
+  const QStringList typed = {"Ln 1, Col 17", "Page 1 of 1", "Zoom 150%", "Modified", "Wordcount 3"};
+  EXPECT_EQ(panels(), fresh);
+  f.Frame->ActivateChild(first);
+  EXPECT_EQ(panels(), typed);
+  f.Frame->findChild<QAction*>("MDI2")->trigger();
+  EXPECT_EQ(panels(), fresh);
 }
 
 TEST(ShellWindow, LockKeyAndClockPanelsUpdateThemselves) {

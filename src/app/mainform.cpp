@@ -572,7 +572,9 @@ void TfrmMain::RunShowStep() {
     if (QMdiSubWindow* sw = SubWindowOf(ActiveChild())) sw->showMaximized();
   }
   if (commandLine_.size() >= 2 && commandLine_[0].compare("open", Qt::CaseInsensitive) == 0) {
-    const QString path = commandLine_[1];
+    // A name relative to the folder the program was started in is remembered (and listed
+    // as a recent file) with its full path, so it is found again from anywhere.
+    const QString path = QFileInfo(commandLine_[1]).absoluteFilePath();
     CreateChild(FileNamePart(path));
     TfrmChild* child = ActiveChild();
     try {

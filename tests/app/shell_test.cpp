@@ -424,6 +424,19 @@ TEST(Shell, ShowStepChecksTheVersionAndOpensTheCommandLineFile) {
   again.RunShowStep();
   EXPECT_EQ(f.Dialogs.NewVersionShown, 1);
   EXPECT_TRUE(again.ListWindows.empty());
+
+  // A name relative to the starting folder is remembered with its full path.
+  const fs::path started = fs::current_path();
+  fs::current_path(f.Dir);
+  TfrmMain relative(f.Settings, f.Dialogs, f.Converters, f.ConfigDir);
+  relative.SetCommandLine({"open", "a.rtf"});
+  relative.RunShowStep();
+  fs::current_path(started);
+  ASSERT_NE(relative.ActiveChild(), nullptr);
+  EXPECT_EQ(relative.ActiveChild()->Caption(), "a.rtf");
+  const fs::path remembered = relative.ActiveChild()->Editor().FileName();
+  EXPECT_TRUE(remembered.is_absolute()) << remembered;
+  EXPECT_TRUE(fs::equivalent(remembered, f.Dir / "a.rtf")) << remembered;
 }
 
 TEST(Shell, NewWindowsTakeTheEditorSettingsAndTypingMarksThemModified) {

@@ -158,6 +158,43 @@ TEST(ShellWindow, StatusPanelsFollowTheActiveWindow) {
   EXPECT_EQ(panels(), fresh);
 }
 
+TEST(ShellWindow, ChangedSettingsReachWindowsWhenTheRulesSay) {
+  TShellFixture f;
+  f.Frame->FileNew();
+  f.Frame->FileNew();
+  auto control = [](TfrmChild* c) -> TWPRichText& {
+    return static_cast<TRichTextEditorHost&>(c->Editor()).Control();
+  };
+  auto grid = [&](TfrmChild* c) { return (control(c).ViewOptions() & wpShowGridlines) != 0; };
+  auto endLine = [&](TfrmChild* c) {
+    return (control(c).ViewOptions() & wpNoEndOfDocumentLine) == 0;
+  };
+  TfrmChild* first = f.Frame->Children()[0];
+  TfrmChild* second = f.Frame->Children()[1];
+  ASSERT_TRUE(grid(first) && endLine(first) && grid(second) && endLine(second));
+
+  TEditorSettings ed = f.Settings.Editor();
+  ed.GrayLines = false;
+  ed.EODLine = false;
+  ed.Scrollbars = 2;
+  ed.Indent = 2.0;
+  f.Settings.SetEditor(ed);
+  f.Frame->ApplyEditorSettings();
+  // At once for the active window and the indent step; the other window on activation.
+  EXPECT_FALSE(grid(second));
+  EXPECT_FALSE(endLine(second));
+  EXPECT_TRUE(grid(first));
+  EXPECT_TRUE(endLine(first));
+  EXPECT_EQ(f.Frame->IndentStep, 1134);  // round(2 * 566.929)
+  f.Frame->ActivateChild(first);
+  EXPECT_FALSE(grid(first));
+  EXPECT_FALSE(endLine(first));
+  // Scroll bars only for windows created afterwards.
+  EXPECT_NE(control(first).horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  f.Frame->FileNew();
+  EXPECT_EQ(control(f.Frame->ActiveChild()).horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
 TEST(ShellWindow, LockKeyAndClockPanelsUpdateThemselves) {
   TShellFixture f;
   std::optional<TLockKeys> keys;

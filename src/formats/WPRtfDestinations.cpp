@@ -1109,7 +1109,10 @@ int32_t TWPRTFReader::EnsureTable() {
     const int32_t free = std::max(0, tw - span);
     if (row_.Alignment == 1) left += free / 2;
     if (row_.Alignment == 2) left += free;
-    right = tw - left - span;
+    // Edges far off the page give indents no larger than given ones can be.
+    right =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{tw} - left - span, -kMaxTwips, kMaxTwips));
+    left = static_cast<int32_t>(std::clamp<int64_t>(left, -kMaxTwips, kMaxTwips));
   }
   tableNr_ = AddTable(*Engine, Utf8(pendingTable_.Name), "", left, right, 0);
   return tableNr_;

@@ -71,6 +71,14 @@ const TWPTable* TableOf(const TWPRTFText& doc, const TParagraph& p) {
   return p.Cell ? dynamic_cast<const TWPTable*>(doc.Tables.Find(p.Cell->TableNr)) : nullptr;
 }
 
+// A table's indents in twips as they are written and read back.
+int64_t LeftIndentOf(const TWPTable* t) {
+  return t ? std::clamp<int64_t>(t->LeftIndent, -kMaxTwips, kMaxTwips) : 0;
+}
+int64_t RightIndentOf(const TWPTable* t) {
+  return t ? std::clamp<int64_t>(t->RightIndent, -kMaxTwips, kMaxTwips) : 0;
+}
+
 // Codes 1..3 stand for objects: they are no part of a name or a target.
 std::u32string WithoutObjectCodes(std::u32string_view text) {
   std::u32string out;
@@ -1048,8 +1056,8 @@ std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
   // The gap follows the first cell's border spacing, which only borders carry.
   const bool bordered = first.Border.Lines & (brdTop | brdBottom | brdLeft | brdRight | brdBox);
   self->WordN("trgaph", bordered ? first.Border.Space * 36 : 0);
-  self->WordN("trleft", t ? t->LeftIndent : 0);
-  const int64_t left = t ? t->LeftIndent : 0;
+  const int64_t left = LeftIndentOf(t);
+  self->WordN("trleft", left);
   const int64_t width = TableSpan(t);
   int n = 0, used = 0;
   for (const TParagraph* c = &first; c && c->IsCell() && n < kMaxRowCells; c = c->Next(), ++n) {
@@ -1079,15 +1087,14 @@ std::string TWPRTFWriter::RowSignature(const TParagraph& first) const {
 
 int64_t TWPRTFWriter::TableSpan(const TWPTable* t) const {
   // The table's width on the page the reader will have.
-  const int64_t left = t ? t->LeftIndent : 0;
-  return std::max<int64_t>(0, int64_t{textWidth_} - left - (t ? t->RightIndent : 0));
+  return std::max<int64_t>(0, int64_t{textWidth_} - LeftIndentOf(t) - RightIndentOf(t));
 }
 
 int32_t TWPRTFWriter::CellEdge(const TParagraph& cell) const {
   // As CellRightEdgeForRtf, measured on the page the reader will have, rounded
   // to the nearest twip.
   const TWPTable* t = TableOf(*Engine, cell);
-  const int64_t left = t ? t->LeftIndent : 0;
+  const int64_t left = LeftIndentOf(t);
   const int64_t width = TableSpan(t);
   const int64_t units = cell.Cell ? cell.Cell->Left + cell.Cell->Width : 0;
   return static_cast<int32_t>(
@@ -1120,8 +1127,8 @@ void TWPRTFWriter::WriteCellStart() {
       Raw("{");
       Word("*");
       Word("wptable");
-      if (t && t->LeftIndent) WordN("tblleft", t->LeftIndent);
-      if (t && t->RightIndent) WordN("tblright", t->RightIndent);
+      if (LeftIndentOf(t)) WordN("tblleft", LeftIndentOf(t));
+      if (RightIndentOf(t)) WordN("tblright", RightIndentOf(t));
       Raw(" ");
       wordEnded_ = false;
       if (t) TextUtf8(t->Name, false);

@@ -25,9 +25,6 @@ int32_t Clamp32(int64_t v, int64_t lo = INT32_MIN, int64_t hi = INT32_MAX) {
   return static_cast<int32_t>(std::clamp(v, lo, hi));
 }
 
-// Twips values beyond this make no sense for a page or an indent (about 14 m).
-constexpr int64_t kMaxTwips = 1 << 23;
-
 }  // namespace
 
 TWPRTFReader::TWPRTFReader() {

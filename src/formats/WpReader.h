@@ -35,6 +35,8 @@ class TWPRTFReader : public TWPTextReader {
 
   // Picture data beyond this is dropped (the load then reports it).
   static constexpr size_t kMaxPictureBytes = 64u << 20;
+  // Twips values beyond this make no sense for a page or an indent (about 14 m).
+  static constexpr int64_t kMaxTwips = 1 << 23;
 
  private:
   // ---- where text goes: the body, or a header or footer chain

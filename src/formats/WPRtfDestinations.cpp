@@ -689,6 +689,7 @@ void TWPRTFReader::EndHeaderFooter() {
   FlushPending();
   if (lastCell_ && cellIndex_ > 0) lastCell_->Flags &= ~pfCellNext;
   TWPParagraphChain& chain = *hfChain_;
+  if (target_.Chain == &chain) DropLoneBookmarkEnds();
   if (chain.Count() > 1 && chain.Last()->Empty()) chain.EraseRange(chain.Count() - 1, 1);
   for (int32_t i = 0; i < chain.Count(); ++i) {
     TParagraph* p = chain.At(i);
@@ -1196,6 +1197,17 @@ void TWPRTFReader::DropUnusedFonts() {
   }
 }
 
+void TWPRTFReader::DropLoneBookmarkEnds() {
+  // Ends of bookmarks alone in the paragraph after a final row are left out: the
+  // bookmarks run to the end, as the writer closes open bookmarks there.
+  TParagraph* last = target_.Par;
+  if (!last || !target_.CreatedByCell || target_.Chain->Count() <= 1) return;
+  bool onlyEnds = true;
+  for (int32_t i = 0; i < last->Length() && onlyEnds; ++i)
+    onlyEnds = last->Char(i) == kObjEnd && (last->Attr(i).Style & afsIsObject);
+  if (onlyEnds) EraseText(*Engine, last, 0, last->Length());
+}
+
 void TWPRTFReader::FinishRead() {
   FlushDecoder();
   while (!fields_.empty()) EndField();
@@ -1205,14 +1217,8 @@ void TWPRTFReader::FinishRead() {
     Incomplete("groups are nested deeper than " + std::to_string(TWPRtfGroupStack::kMaxDepth) +
                " levels; properties inside them may be wrong");
   if (lastCell_ && cellIndex_ > 0) lastCell_->Flags &= ~pfCellNext;
+  DropLoneBookmarkEnds();
   TParagraph* last = target_.Par;
-  if (last && target_.CreatedByCell && target_.Chain->Count() > 1) {
-    // Ends of bookmarks alone there are left out: the bookmarks run to the end.
-    bool onlyEnds = true;
-    for (int32_t i = 0; i < last->Length() && onlyEnds; ++i)
-      onlyEnds = last->Char(i) == kObjEnd && (last->Attr(i).Style & afsIsObject);
-    if (onlyEnds) EraseText(*Engine, last, 0, last->Length());
-  }
   if (last && target_.CreatedByCell && last->Empty() && target_.Chain->Count() > 1) {
     // The paragraph a final \cell opened holds nothing: it is no part of the text.
     target_.Chain->EraseRange(last->SeqNr, 1);

@@ -178,6 +178,9 @@ class TWPRTFReader : public TWPTextReader {
 
   // ---- after reading
   void FinishRead();
+  // Clears the text target's paragraph when a final row left it holding only
+  // bookmark ends.
+  void DropLoneBookmarkEnds();
   void TranslateStyles();
   void DropUnusedFonts();
   void WritePageValues();

@@ -93,6 +93,8 @@ TEST(RtfRoundTrip, ReadFilesWriteTheSameBytesAfterReadingBack) {
       // A bookmark that is never closed, in a document that ends with a row.
       "{\\rtf1{\\*\\bkmkstart a}x\\par\\trowd\\cellx1000\\intbl y\\cell\\row}",
       "{\\rtf1{\\*\\bkmkstart a}x\\par\\trowd\\cellx1000\\intbl y\\cell\\row{\\*\\bkmkend a}}",
+      // The same in a header.
+      "{\\rtf1{\\header{\\*\\bkmkstart a}x\\par\\trowd\\cellx1000\\intbl y\\cell\\row}z}",
       // A cell edge far beyond the page.
       "{\\rtf1\\trowd\\cellx1073741000\\intbl a\\cell\\row}",
       // An empty numbered last paragraph where open bookmarks end: it counts.

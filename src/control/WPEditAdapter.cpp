@@ -8,6 +8,7 @@
 #include "model/WPEmObj.h"
 #include "model/WPObj.h"
 #include "model/WPTables.h"
+#include "model/WPTextObj.h"
 #include "platform/WPPicture.h"
 
 namespace lumaro {
@@ -47,7 +48,8 @@ TWPCaretBox TWPEditAdapter::CaretBoxAt(int32_t x, int64_t y) {
   return box;
 }
 
-bool TWPEditAdapter::HyperlinkAt(int32_t x, int64_t y, std::u32string* text, int32_t* line) {
+bool TWPEditAdapter::HyperlinkAt(int32_t x, int64_t y, std::u32string* text, std::u32string* target,
+                                 int32_t* line) {
   const TWPCaretPos p = TWPHitTester(e_).Hit(x - TextLeft(), y);
   if (!p.Par) return false;
   // The hit is a caret place: the character under the point stands after it,
@@ -58,26 +60,22 @@ bool TWPEditAdapter::HyperlinkAt(int32_t x, int64_t y, std::u32string* text, int
   else if (p.Offset > 0 && p.Par->Attr(p.Offset - 1).Has(afsHyperLink))
     at = p.Offset - 1;
   if (at < 0) return false;
-  if (text) {
-    int32_t a = at, b = at;
-    while (a > 0 && p.Par->Attr(a - 1).Has(afsHyperLink)) --a;
-    while (b < p.Par->Length() && p.Par->Attr(b).Has(afsHyperLink)) ++b;
-    *text = std::u32string(p.Par->Text(a, b - a));
+  const auto link = lumaro::HyperlinkAt(*p.Par, at);
+  if (!link) return false;
+  if (text) *text = link->Text;
+  // Without a hidden target run the visible text is the target.
+  if (target) *target = link->Target.empty() ? link->Text : link->Target;
+  if (line) {
+    // Counted through the document, from 0.
+    *line = p.Line;
+    for (const TParagraph* q = p.Par->Prev(); q; q = q->Prev())
+      *line += std::max(1, q->LineCount());
   }
-  if (line) *line = p.Line;
   return true;
 }
 
 bool TWPEditAdapter::MoveToCell(bool next) {
-  TParagraph* p = e_.Cursor.Par;
-  if (!IsCell(p)) return false;
-  TParagraph* to = next ? p->Next() : p->Prev();
-  if (!IsCell(to)) return false;
-  const int32_t table = p->Cell ? p->Cell->TableNr : 0;
-  if ((to->Cell ? to->Cell->TableNr : 0) != table) return false;
-  e_.RemoveSelection();
-  e_.SetCaret(to, 0);
-  return true;
+  return e_.MoveToCell(next);
 }
 
 bool TWPEditAdapter::InSelection(int32_t x, int64_t y) {
@@ -202,8 +200,11 @@ bool TWPEditAdapter::MoveSelectionTo(int32_t x, int64_t y) {
   if (at >= start + length) at -= length;
   // Moved text goes back through RTF, which keeps everything (HTML would
   // fold white space).
-  const bool html = e_.PasteHTMLWhenAvailable;
-  e_.PasteHTMLWhenAvailable = false;
+  // The moved text keeps its own look.
+  const TWPClipboardOptions options = e_.ClipboardOptions;
+  e_.ClipboardOptions =
+      (options & ~(wpcoPasteHTMLWhenAvailable | wpcoDontCopyRTF | wpcoDontPasteRTF)) |
+      wpcoPreserveBorders | wpcoPreserveShading | wpcoPreserveIndents;
   e_.SetClipboard(&moved);
   bool ok = false;
   try {
@@ -214,11 +215,11 @@ bool TWPEditAdapter::MoveSelectionTo(int32_t x, int64_t y) {
     }
   } catch (...) {
     e_.SetClipboard(saved);
-    e_.PasteHTMLWhenAvailable = html;
+    e_.ClipboardOptions = options;
     throw;
   }
   e_.SetClipboard(saved);
-  e_.PasteHTMLWhenAvailable = html;
+  e_.ClipboardOptions = options;
   return ok;
 }
 

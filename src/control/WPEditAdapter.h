@@ -45,14 +45,15 @@ class TWPEditAdapter {
   // Whether the view point lies inside the selection.
   bool InSelection(int32_t x, int64_t y);
   std::u32string SelectedText() const { return e_.SelectedText(); }
-  // Whether a hyperlink character lies under the view point; its run of
-  // hyperlink characters and line number come back when asked for.
-  bool HyperlinkAt(int32_t x, int64_t y, std::u32string* text, int32_t* line);
+  // Whether a hyperlink character lies under the view point; its visible text,
+  // its target and the line number (through the document) come back when asked for.
+  bool HyperlinkAt(int32_t x, int64_t y, std::u32string* text, std::u32string* target,
+                   int32_t* line);
   int64_t CaretPosition() const { return e_.CaretAbsPos(); }
   TWPRepaint SetCaretPosition(int64_t pos) { return e_.SetCaretPosition(pos); }
   TWPCaretBox CaretRect();
   // In a table: the caret goes to the start of the next (previous) cell of the
-  // table. False outside tables and at the table's end.
+  // table (TWPRTFTextInput::MoveToCell; wpAutoInsertRow adds a row at the end).
   bool MoveToCell(bool next);
   // Where the caret would stand for a view point (the caret does not move).
   TWPCaretBox CaretBoxAt(int32_t x, int64_t y);

@@ -80,7 +80,10 @@ TWPCustomRtfEdit::TWPCustomRtfEdit(QWidget* parent)
           [this] { clipboardKnown_ = false; });
   engine_->OnChange = [this] { edited_ = true; };
   engine_->OnError = [this](const std::string& message) { Report(message); };
-  engine_->PasteHTMLWhenAvailable = true;
+  engine_->OnNewParCreated = [this] { emit NewParCreated(); };
+  engine_->OnUpdateParAttr = [this](TParagraph*) { emit UpdateParAttr(); };
+  engine_->ClipboardOptions = ClipboardOptions;
+  engine_->EditOptions = editOptions_;
   engine_->Attributes().OnCharacterAttrChange = [this](TWPSetModeControl&, const TAttr&) {
     emit CharacterAttrChange();
   };
@@ -97,6 +100,8 @@ TWPCustomRtfEdit::~TWPCustomRtfEdit() {
   engine_->UndoLink().OnUndoChange = nullptr;
   engine_->OnChange = nullptr;
   engine_->OnError = nullptr;
+  engine_->OnNewParCreated = nullptr;
+  engine_->OnUpdateParAttr = nullptr;
   engine_->Attributes().OnCharacterAttrChange = nullptr;
   engine_->Attributes().OnParagraphAttrChange = nullptr;
   engine_->SetClipboard(nullptr);
@@ -311,6 +316,7 @@ void TWPCustomRtfEdit::SetEditOptions(TWPEditOptions options) {
   engine_->UndoLink().ActivateRedo = (options & wpActivateRedo) != 0;
   engine_->AlwaysInsert = (options & wpAlwaysInsert) != 0;
   engine_->MoveCaretOnPageUpDown = (options & wpMoveCPOnPageUpDown) != 0;
+  engine_->EditOptions = options;
   UpdateScrollBars();
 }
 
@@ -456,6 +462,7 @@ void TWPCustomRtfEdit::CopyToClipboard() {
   bool doIt = true;
   if (OnBeforeCopy) OnBeforeCopy(doIt);
   if (!doIt) return;
+  engine_->ClipboardOptions = ClipboardOptions;
   Guard([&] { edit_->Copy(); });
   emit EditStateEvent(HasSelection(), true);
 }
@@ -467,6 +474,7 @@ void TWPCustomRtfEdit::CutToClipboard() {
   if (OnBeforeCut) OnBeforeCut(doIt);
   if (!doIt) return;
   edited_ = false;
+  engine_->ClipboardOptions = ClipboardOptions;
   Guard([&] { edit_->Cut(); });
   Changed(TWPRepaint{3});
 }
@@ -480,7 +488,7 @@ void TWPCustomRtfEdit::PasteFromClipboard() {
   std::string error;
   bool ok = false;
   edited_ = false;
-  engine_->PasteHTMLWhenAvailable = (ClipboardOptions & wpcoPasteHTMLWhenAvailable) != 0;
+  engine_->ClipboardOptions = ClipboardOptions;
   Guard([&] { ok = edit_->Paste(&error); });
   if (!ok && !error.empty() && error != lastError_) Report(error);
   Changed(TWPRepaint{3});
@@ -1015,10 +1023,10 @@ void TWPCustomRtfEdit::mousePressEvent(QMouseEvent* ev) {
     return;
   }
   if (ev->button() != Qt::LeftButton) return;
-  std::u32string link;
+  std::u32string link, target;
   int32_t line = 0;
-  if (OneClickHyperlink && !shift && edit_->HyperlinkAt(x, y, &link, &line)) {
-    emit HyperLinkEvent(QString::fromStdU32String(link), QString(), line);
+  if (OneClickHyperlink && !shift && edit_->HyperlinkAt(x, y, &link, &target, &line)) {
+    emit HyperLinkEvent(QString::fromStdU32String(link), QString::fromStdU32String(target), line);
     return;
   }
   // A third click soon after a double click selects the paragraph.
@@ -1069,7 +1077,7 @@ void TWPCustomRtfEdit::mouseMoveEvent(QMouseEvent* ev) {
     shape = Qt::ArrowCursor;
   else if (DragAndDropSupport && !readOnly_ && edit_->InSelection(x, y))
     shape = Qt::ArrowCursor;
-  else if (edit_->HyperlinkAt(x, y, nullptr, nullptr))
+  else if (edit_->HyperlinkAt(x, y, nullptr, nullptr, nullptr))
     shape = Qt::PointingHandCursor;
   if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
 }
@@ -1095,10 +1103,10 @@ void TWPCustomRtfEdit::mouseDoubleClickEvent(QMouseEvent* ev) {
   lastDoubleClick_.start();
   pressPos_ = pos.toPoint();
   // A hyperlink answers a double click with the hyperlink event.
-  std::u32string link;
+  std::u32string link, target;
   int32_t line = 0;
-  if (edit_->HyperlinkAt(x, y, &link, &line)) {
-    emit HyperLinkEvent(QString::fromStdU32String(link), QString(), line);
+  if (edit_->HyperlinkAt(x, y, &link, &target, &line)) {
+    emit HyperLinkEvent(QString::fromStdU32String(link), QString::fromStdU32String(target), line);
     return;
   }
   if (NoBlockMarking) return;

@@ -19,53 +19,6 @@
 
 namespace lumaro {
 
-// Editing options, as masks.
-using TWPEditOptions = uint32_t;
-inline constexpr TWPEditOptions wpTableResizing = 1u << 0;
-inline constexpr TWPEditOptions wpTableOneCellResizing = 1u << 1;
-inline constexpr TWPEditOptions wpTableColumnResizing = 1u << 2;
-inline constexpr TWPEditOptions wpObjectMoving = 1u << 3;
-inline constexpr TWPEditOptions wpObjectResizingWidth = 1u << 4;
-inline constexpr TWPEditOptions wpObjectResizingHeight = 1u << 5;
-inline constexpr TWPEditOptions wpObjectResizingKeepRatio = 1u << 6;
-inline constexpr TWPEditOptions wpObjectSelecting = 1u << 7;
-inline constexpr TWPEditOptions wpObjectDeletion = 1u << 8;
-inline constexpr TWPEditOptions wpFieldObjectsAsGraphicObjects = 1u << 9;
-inline constexpr TWPEditOptions wpSpreadsheetCursorMovement = 1u << 10;
-inline constexpr TWPEditOptions wpAutoInsertRow = 1u << 11;
-inline constexpr TWPEditOptions wpNoEditOutsideTable = 1u << 12;
-inline constexpr TWPEditOptions wpActivateUndo = 1u << 13;
-inline constexpr TWPEditOptions wpActivateUndoHotkey = 1u << 14;
-inline constexpr TWPEditOptions wpActivateRedo = 1u << 15;
-inline constexpr TWPEditOptions wpActivateRedoHotkey = 1u << 16;
-inline constexpr TWPEditOptions wpAlwaysInsert = 1u << 17;
-inline constexpr TWPEditOptions wpDeactivateCharsetSwitching = 1u << 18;
-inline constexpr TWPEditOptions wpMoveCPOnPageUpDown = 1u << 19;
-inline constexpr TWPEditOptions wpAutoDetectHyperlinks = 1u << 20;
-inline constexpr TWPEditOptions wpNoHorzScrolling = 1u << 21;
-inline constexpr TWPEditOptions wpNoVertScrolling = 1u << 22;
-inline constexpr TWPEditOptions wpDontJoinParsWithDifferentStyles = 1u << 23;
-inline constexpr TWPEditOptions wpNoAutomaticHangingBulletsAndNumbers = 1u << 24;
-inline constexpr TWPEditOptions wpMDIDragAndDrop = 1u << 25;
-
-// A new control's options.
-inline constexpr TWPEditOptions kWPDefaultEditOptions =
-    wpTableResizing | wpTableColumnResizing | wpObjectMoving | wpObjectResizingWidth |
-    wpObjectResizingHeight | wpObjectResizingKeepRatio | wpObjectSelecting | wpObjectDeletion |
-    wpSpreadsheetCursorMovement | wpActivateUndo | wpActivateUndoHotkey | wpMoveCPOnPageUpDown;
-
-// Clipboard options, as masks.
-using TWPClipboardOptions = uint32_t;
-inline constexpr TWPClipboardOptions wpcoDontCopyRTF = 1u << 0;
-inline constexpr TWPClipboardOptions wpcoDontCopyANSI = 1u << 1;
-inline constexpr TWPClipboardOptions wpcoDontPasteRTF = 1u << 2;
-inline constexpr TWPClipboardOptions wpcoDontPasteANSI = 1u << 3;
-inline constexpr TWPClipboardOptions wpcoDontPasteGraphics = 1u << 4;
-inline constexpr TWPClipboardOptions wpcoPasteHTMLWhenAvailable = 1u << 5;
-inline constexpr TWPClipboardOptions wpcoPreserveBorders = 1u << 6;
-inline constexpr TWPClipboardOptions wpcoPreserveShading = 1u << 7;
-inline constexpr TWPClipboardOptions wpcoPreserveIndents = 1u << 8;
-
 enum TWPAutoZoom : uint8_t { wpAutoZoomOff, wpAutoZoomWidth, wpAutoZoomFullPage };
 
 class TWPCustomRtfEdit : public QAbstractScrollArea {
@@ -191,7 +144,14 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   void CharacterAttrChange();
   void ParagraphAttrChange();
   void UndoChange();
+  // A click on a hyperlink: its visible text, its target ("stamp") and the
+  // line number through the document (from 0).
   void HyperLinkEvent(const QString& text, const QString& stamp, int lineNumber);
+  // Enter made a new paragraph.
+  void NewParCreated();
+  // An edit key changed the caret paragraph's attributes on its own (numbering
+  // removed by Backspace, a paragraph cleared instead of joined).
+  void UpdateParAttr();
   void CtrlTabPressed();
   void ShiftTabPressed();
   void EditStateEvent(bool selectionMarked, bool clipboardNotEmpty);

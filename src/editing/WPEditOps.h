@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editing/WPEditTypes.h"
 #include "model/WPRtfTxt.h"
 
 namespace lumaro {
@@ -32,8 +33,23 @@ class TWPEditOperations {
   TParagraph* InsertBeforeFirst();
   // Joins the paragraph after `par` to it; false for cells and at the end.
   bool JoinNext(TParagraph* par);
-  // Inserts the paragraphs of `fragment` at `at`; answers the position behind.
-  TWPPosition InsertFragment(TWPRTFText& fragment, TWPPosition at);
+  // Appends the text of `from` to `into` (an earlier paragraph; hidden
+  // paragraphs may lie between) and removes `from`. False for cells.
+  bool JoinInto(TParagraph* into, TParagraph* from);
+  // How a fragment goes in.
+  enum class TFragmentMode : uint8_t {
+    Structure,  // paragraphs, tables, lists and styles stay what they are
+    Inline,     // one run of text: paragraphs become line feeds, cells tabs
+  };
+  // Inserts the paragraphs of `fragment` at `at`: fonts, colours, objects,
+  // numbering styles, paragraph style names and tables are taken into this
+  // document. In a table cell, a fragment of whole rows becomes rows above the
+  // cell's row and anything else goes in as one run of text. Without the
+  // wpcoPreserve... options the pasted paragraphs take the borders, shading
+  // and indents of the paragraph at `at`. Answers the position behind the
+  // inserted text.
+  TWPPosition InsertFragment(TWPRTFText& fragment, TWPPosition at, TWPClipboardOptions options,
+                             TFragmentMode mode = TFragmentMode::Structure);
   // Character formatting of [a, b); answers the touched paragraphs.
   std::vector<TParagraph*> ApplyCharAttr(TWPPosition a, TWPPosition b, TAttrChange mask,
                                          const TAttr& values);
@@ -42,6 +58,8 @@ class TWPEditOperations {
 
  private:
   uint32_t MapAttr(TWPRTFText& fragment, uint32_t index, std::vector<int64_t>& cache);
+  // Releases the object references of [from, to) of `par` before they go.
+  void Release(TParagraph* par, int32_t from, int32_t to);
 
   TWPRTFTextInput& e_;
 };

@@ -72,12 +72,28 @@ void TWPSetModeControl::SetSize(int size) {
   ApplyChar(acSize, [&](TAttr& v) { v.Size = static_cast<uint8_t>(std::clamp(size, 1, 255)); });
 }
 
-void TWPSetModeControl::SetColor(uint8_t index) {
-  ApplyChar(acColor, [&](TAttr& v) { v.Color = index; });
+namespace {
+uint8_t ColorIndex(int index) {
+  if (index < 0 || index >= kMaxColors)
+    throw EInvalidWPColor("The colour " + std::to_string(index) +
+                          " is not in the document's colour table.");
+  return static_cast<uint8_t>(index);
+}
+}  // namespace
+
+void TWPSetModeControl::SetColor(int index) {
+  const uint8_t i = ColorIndex(index);
+  ApplyChar(acColor, [&](TAttr& v) { v.Color = i; });
 }
 
-void TWPSetModeControl::SetBKColor(uint8_t index) {
-  ApplyChar(acBGColor, [&](TAttr& v) { v.BGColor = index; });
+void TWPSetModeControl::SetBKColor(int index) {
+  const uint8_t i = ColorIndex(index);
+  ApplyChar(acBGColor, [&](TAttr& v) { v.BGColor = i; });
+}
+
+void TWPSetModeControl::SetStyleName(const std::string& name) {
+  engine_.ApplyStyleName(name);
+  Refresh();
 }
 
 void TWPSetModeControl::SetAlignment(uint8_t alignment) {

@@ -38,8 +38,9 @@ class TWPSetModeControl {
   void SetStyle(WrtStyle style);
   void SetFontName(const std::string& name);
   void SetSize(int size);
-  void SetColor(uint8_t index);
-  void SetBKColor(uint8_t index);
+  // Colour indexes of the document's colour table; others raise EInvalidWPColor.
+  void SetColor(int index);
+  void SetBKColor(int index);
 
   // ---- paragraph part
   const TWPParFormat& Par() const { return par_; }
@@ -58,6 +59,8 @@ class TWPSetModeControl {
   int32_t ParId() const { return par_.ParId; }
   bool MultSpaceBetween() const { return par_.Flags & pfMultSpace; }
   std::string StyleName() const;
+  // Applies the named paragraph style (TWPRTFTextInput::ApplyStyleName).
+  void SetStyleName(const std::string& name);
   // Cell record of the caret paragraph (empty outside tables).
   const std::string& CellName() const { return cellName_; }
   const std::string& CellCommand() const { return cellCommand_; }

@@ -14,19 +14,74 @@
 #include "model/WPEmObj.h"
 #include "model/WPNalvetUndo.h"
 #include "model/WPNumbering.h"
+#include "model/WPParStyle.h"
+#include "model/WPStyCol.h"
 #include "model/WPTables.h"
+#include "model/WPTextObj.h"
 #include "platform/WPCodePage.h"
 #include "platform/WPPicture.h"
 #include "platform/WPStream.h"
 
 namespace lumaro {
 
+namespace {
+
+// The object references as undo records see them: a record that keeps object
+// characters holds their references, so an object lives as long as a
+// character or a record names it.
+class TWPUndoObjects final : public IWPUndoObjectAccess {
+ public:
+  explicit TWPUndoObjects(TWPObjReferenceList& refs) : refs_(refs) {}
+  void AddRef(int32_t id) override { refs_.AddRef(id); }
+  void Release(int32_t id) override { refs_.Release(id); }
+  bool GetUndoValues(int32_t id, TWPObjectUndoValues& v) override {
+    const TTextObj* r = refs_.Ref(id);
+    if (!r) return false;
+    v.WidthTW = r->WidthTW;
+    v.HeightTW = r->HeightTW;
+    v.ObjType = r->ObjType;
+    v.PlaceMode = r->PlaceMode;
+    v.Wrap = r->Wrap;
+    v.RelX = r->RelX;
+    v.RelY = r->RelY;
+    return true;
+  }
+  bool SetUndoValues(int32_t id, int kind, const TWPObjectUndoValues& v) override {
+    TTextObj* r = refs_.Ref(id);
+    if (!r) return false;
+    if (kind == wpuObjectSize) {
+      r->WidthTW = v.WidthTW;
+      r->HeightTW = v.HeightTW;
+    } else if (kind == wpuObjectPlacement) {
+      r->ObjType = v.ObjType;
+      r->PlaceMode = v.PlaceMode;
+      r->Wrap = v.Wrap;
+      r->RelX = v.RelX;
+      r->RelY = v.RelY;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  TWPObjReferenceList& refs_;
+};
+
+}  // namespace
+
 TWPRTFTextInput::TWPRTFTextInput(IWPMeasurer* measurer)
-    : TWPRTFTextPaint(measurer), setMode_(std::make_unique<TWPSetModeControl>(*this)) {
+    : TWPRTFTextPaint(measurer),
+      setMode_(std::make_unique<TWPSetModeControl>(*this)),
+      undoObjects_(std::make_unique<TWPUndoObjects>(ObjectRefs)) {
   Cursor = {Active().First(), 0};
+  UndoLink().Objects = undoObjects_.get();
 }
 
-TWPRTFTextInput::~TWPRTFTextInput() = default;
+TWPRTFTextInput::~TWPRTFTextInput() {
+  // The records that outlive this layer must not call back into it.
+  UndoLink().Objects = nullptr;
+}
 
 void TWPRTFTextInput::OnCleared() {
   TWPRTFTextPaint::OnCleared();
@@ -159,13 +214,29 @@ TWPRepaint TWPRTFTextInput::Move(TWPMove move, int32_t count, bool extend) {
   } else if (HasSelection() || anchor_) {
     r.Merge(RemoveSelection());
   }
-  TWPCaretMover mover(*this);
-  for (int32_t i = 0; i < count; ++i) {
-    if (mover.Step(move)) continue;
-    // Shift+Up on the first line / Shift+Down on the last extend to the ends.
-    if (extend && move == TWPMove::LineUp) mover.Step(TWPMove::DocStart);
-    if (extend && move == TWPMove::LineDown) mover.Step(TWPMove::DocEnd);
-    break;
+  const TWPPosition before = Cursor;
+  struct FieldGuard {
+    TWPRTFTextInput& e;
+    TWPPosition before;
+    bool forward;
+    ~FieldGuard() {
+      if (e.EditFieldsOnly) e.KeepCaretInField(before, forward);
+    }
+  };
+  {
+    const bool forward =
+        move == TWPMove::CharRight || move == TWPMove::WordRight || move == TWPMove::LineDown ||
+        move == TWPMove::LineEnd || move == TWPMove::ParEnd || move == TWPMove::DocEnd ||
+        move == TWPMove::PageDown || move == TWPMove::SelectionEnd || move == TWPMove::NextField;
+    FieldGuard guard{*this, before, forward};
+    TWPCaretMover mover(*this);
+    for (int32_t i = 0; i < count; ++i) {
+      if (mover.Step(move)) continue;
+      // Shift+Up on the first line / Shift+Down on the last extend to the ends.
+      if (extend && move == TWPMove::LineUp) mover.Step(TWPMove::DocStart);
+      if (extend && move == TWPMove::LineDown) mover.Step(TWPMove::DocEnd);
+      break;
+    }
   }
   if (extend) r.Merge(SetSelectionPoint(Cursor.Par, Cursor.Offset, true));
   return FinishMove(r, true);
@@ -182,12 +253,18 @@ TWPRepaint TWPRTFTextInput::PlaceCaretAt(int32_t x, int64_t y, bool extend) {
   }
   const bool atEnd = pos.Par->LineCount() > 0 && pos.Line + 1 < pos.Par->LineCount() &&
                      pos.Offset == pos.Par->Line(pos.Line).End();
+  const TWPPosition before = Cursor;
   SetCaret(pos.Par, pos.Offset, atEnd);
+  if (EditFieldsOnly) {
+    const bool forward = !before.Par || pos.Par->SeqNr > before.Par->SeqNr ||
+                         (pos.Par == before.Par && pos.Offset >= before.Offset);
+    KeepCaretInField(before, forward);
+  }
   desiredX_ = x;
   if (extend)
-    r.Merge(SetSelectionPoint(pos.Par, pos.Offset, true));
+    r.Merge(SetSelectionPoint(Cursor.Par, Cursor.Offset, true));
   else
-    r.Merge(SetSelectionPoint(pos.Par, pos.Offset, false));
+    r.Merge(SetSelectionPoint(Cursor.Par, Cursor.Offset, false));
   return FinishMove(r, true);
 }
 
@@ -339,18 +416,14 @@ TWPRepaint TWPRTFTextInput::SelectWordAt(int32_t x, int64_t y) {
   SetCaret(pos.Par, pos.Offset);
   const TParagraph& par = *pos.Par;
   const int32_t i = std::min(pos.Offset, par.Length() - 1);
-  if (OnHyperlink && i >= 0 && par.Attr(i).Has(afsHyperLink)) {
-    // A double click on a link fires the link event instead of selecting: the
-    // run of link characters with the same reference.
-    const int32_t tag = par.Attr(i).Tag;
-    auto link = [&](int32_t k) { return par.Attr(k).Has(afsHyperLink) && par.Attr(k).Tag == tag; };
-    int32_t f = i, t = i + 1;
-    while (f > 0 && link(f - 1)) --f;
-    while (t < par.Length() && link(t)) ++t;
-    std::string text;
-    for (int32_t k = f; k < t; ++k) AppendUtf8(par.Char(k), text);
-    OnHyperlink(text);
-    return FinishMove({}, true);
+  if (OnHyperlink && i >= 0 && par.Attr(i).Has(afsHyperLink | afsHidden)) {
+    // A double click on a link fires the link event instead of selecting.
+    if (const auto link = HyperlinkAt(par, i); link && par.Attr(i).Has(afsHyperLink)) {
+      int32_t line = pos.Line;
+      for (const TParagraph* p = par.Prev(); p; p = p->Prev()) line += std::max(1, p->LineCount());
+      OnHyperlink(link->Text, link->Target.empty() ? link->Text : link->Target, line);
+      return FinishMove({}, true);
+    }
   }
   return SelectWordAtCaret();
 }
@@ -547,15 +620,79 @@ bool Protected(const TWPRTFTextInput& e, const TParagraph* par, int32_t off) {
 
 }  // namespace
 
+bool TWPRTFTextInput::InEditField(const TParagraph& par, int32_t offset) {
+  offset = std::clamp(offset, 0, par.Length());
+  bool open = false;
+  for (int32_t i = offset - 1; i >= 0 && !open; --i) {
+    if (par.Char(i) == kEditFieldEnd) return false;
+    open = par.Char(i) == kEditFieldStart;
+  }
+  if (!open) return false;
+  for (int32_t i = offset; i < par.Length(); ++i) {
+    if (par.Char(i) == kEditFieldStart) return false;
+    if (par.Char(i) == kEditFieldEnd) return true;
+  }
+  return false;
+}
+
+bool TWPRTFTextInput::MayDeleteInField(const TParagraph* par, int32_t from, int32_t to) const {
+  if (!par || from > to || !InEditField(*par, from) || !InEditField(*par, to)) return false;
+  for (int32_t i = from; i < to; ++i)
+    if (par->Char(i) == kEditFieldStart || par->Char(i) == kEditFieldEnd) return false;
+  return true;
+}
+
+bool TWPRTFTextInput::FieldKeyAllowed(char32_t c) const {
+  if (c == kEditFieldStart || c == kEditFieldEnd || c == 13 || c == 12) return false;
+  TWPPosition a, b;
+  if (SelectionBounds(a, b)) return a.Par == b.Par && MayDeleteInField(a.Par, a.Offset, b.Offset);
+  if (cellSelection_) return false;
+  if (c == 8 || c == 127) return true;  // the keys check what they delete
+  return Cursor.Par && InEditField(*Cursor.Par, Cursor.Offset);
+}
+
+void TWPRTFTextInput::KeepCaretInField(TWPPosition before, bool forward) {
+  if (!Cursor.Par || InEditField(*Cursor.Par, Cursor.Offset)) return;
+  // The nearest field in the direction of the move: behind the next start
+  // marker, or before the previous end marker.
+  auto search = [&](bool ahead) -> TWPPosition {
+    TParagraph* p = Cursor.Par;
+    int32_t i = Cursor.Offset;
+    while (p) {
+      if (ahead) {
+        for (; i < p->Length(); ++i)
+          if (p->Char(i) == kEditFieldStart && InEditField(*p, i + 1)) return {p, i + 1};
+        p = p->Next();
+        i = 0;
+      } else {
+        for (i = std::min(i, p->Length()) - 1; i >= 0; --i)
+          if (p->Char(i) == kEditFieldEnd && InEditField(*p, i)) return {p, i};
+        p = p->Prev();
+        i = p ? p->Length() : 0;
+      }
+    }
+    return {};
+  };
+  TWPPosition to = search(forward);
+  if (!to.Par && before.Par && InEditField(*before.Par, before.Offset)) to = before;
+  if (!to.Par) to = search(!forward);
+  if (to.Par) SetCaret(to.Par, to.Offset);
+}
+
 TWPRepaint TWPRTFTextInput::InputString(std::u32string_view text) {
   if (text.empty()) return {};
   if (!Cursor.Par) SetCaret(Active().First(), 0);
+  if ((EditOptions & wpNoEditOutsideTable) && !Cursor.Par->IsCell()) return {};
   return RunEdit(wpuaInput, [&]() -> TWPRepaint {
     TWPEditOperations ops(*this);
     TWPRepaint r;
     size_t i = 0;
     while (i < text.size()) {
       const char32_t c = text[i];
+      if (EditFieldsOnly && !FieldKeyAllowed(c)) {
+        ++i;
+        continue;
+      }
       if (HasSelection() || cellSelection_) {
         DeleteSelectionCore(r);
         if (c == 8 || c == 127) {
@@ -583,6 +720,7 @@ TWPRepaint TWPRTFTextInput::InputString(std::u32string_view text) {
         while (i < text.size()) {
           char32_t ch = text[i];
           if (ch == 8 || ch == 127 || ch == 12 || ch == 0) break;
+          if (EditFieldsOnly && (ch == kEditFieldStart || ch == kEditFieldEnd || ch == 13)) break;
           if (ch == 13) {
             if (!par->IsCell()) break;
             ch = U'\n';
@@ -600,7 +738,8 @@ TWPRepaint TWPRTFTextInput::InputString(std::u32string_view text) {
           if (static_cast<int64_t>(run.size()) > room) run.resize(static_cast<size_t>(room));
         }
         if (Protected(*this, par, Cursor.Offset) ||
-            (Protection && !Protection->MayInsert(*par, Cursor.Offset)))
+            (Protection && !Protection->MayInsert(*par, Cursor.Offset)) ||
+            (EditFieldsOnly && !InEditField(*par, Cursor.Offset)))
           continue;
         TAttr a = CurAttr;
         if (a.Has(afsIsInsertpoint | afsIsObject)) a.Tag = 0;
@@ -664,6 +803,18 @@ bool TWPRTFTextInput::DeleteSelection() {
   return r.Code > 0 && LastError.empty();
 }
 
+TParagraph* TWPRTFTextInput::VisibleNext(TParagraph* par) const {
+  TParagraph* p = par ? par->Next() : nullptr;
+  while (p && IsHiddenPar(p) && !p->IsCell()) p = p->Next();
+  return p;
+}
+
+TParagraph* TWPRTFTextInput::VisiblePrev(TParagraph* par) const {
+  TParagraph* p = par ? par->Prev() : nullptr;
+  while (p && IsHiddenPar(p) && !p->IsCell()) p = p->Prev();
+  return p;
+}
+
 TWPRepaint TWPRTFTextInput::Backspace(TWPEditOperations& ops) {
   TParagraph* par = Cursor.Par;
   if (Cursor.Offset > 0) {
@@ -671,23 +822,34 @@ TWPRepaint TWPRTFTextInput::Backspace(TWPEditOperations& ops) {
     const TWPPosition left = mover.CharLeft(Cursor);
     if (Protected(*this, par, Cursor.Offset - 1) && par->Attr(Cursor.Offset - 1).Has(afsProtected))
       return {};
+    if (EditFieldsOnly && !MayDeleteInField(par, left.Offset, Cursor.Offset)) return {};
     const TWPPosition at = ops.DeleteRange(left, Cursor);
     SetCaret(at.Par, at.Offset);
     return Reformat(par);
   }
+  if (EditFieldsOnly) return {};
   if (par->NumberStyle != 0) {
-    // At the start of a numbered paragraph the numbering goes first.
+    // At the start of a numbered paragraph the numbering goes first, with its
+    // hanging indent unless automatic hanging indents are off.
     UndoLink().RecordChange(par, wpuParAttrsAndCell, wpuaDelete);
     par->NumberStyle = 0;
     par->NumberLevel = 0;
-    if (par->IndentFirst < 0) par->IndentFirst = 0;
+    if (par->IndentFirst < 0 && !(EditOptions & wpNoAutomaticHangingBulletsAndNumbers))
+      par->IndentFirst = 0;
     par->MarkReformat();
-    return Reformat(par);
+    Renumber(*this);
+    if (OnUpdateParAttr) OnUpdateParAttr(par);
+    setMode_->Force();
+    TWPRepaint r = Reformat(par);
+    r.Code = 3;
+    r.Add(ParTop(par), DocumentHeight());
+    return r;
   }
-  TParagraph* prev = par->Prev();
+  // Hidden paragraphs before this one are passed over.
+  TParagraph* prev = VisiblePrev(par);
   if (!prev || prev->IsCell() || par->IsCell()) return {};
   const int32_t len = prev->Length();
-  if (!Join(ops, prev)) return {};
+  if (!JoinPars(ops, prev, par)) return {};
   if (OnEditStep) OnEditStep("join");
   SetCaret(prev, len);
   TWPRepaint r = Reformat(prev);
@@ -696,15 +858,15 @@ TWPRepaint TWPRTFTextInput::Backspace(TWPEditOperations& ops) {
   return r;
 }
 
-bool TWPRTFTextInput::Join(TWPEditOperations& ops, TParagraph* par) {
+bool TWPRTFTextInput::JoinPars(TWPEditOperations& ops, TParagraph* into, TParagraph* from) {
   struct Scope {
     bool& flag;
     ~Scope() { flag = false; }
   } scope{joinPagination_};
   joinPagination_ = true;
-  if (!ops.JoinNext(par)) return false;
+  if (!ops.JoinInto(into, from)) return false;
   // Unknown laid-out height: the reformat answers code 3 and paginates from here.
-  par->MarkReformat();
+  into->MarkReformat();
   return true;
 }
 
@@ -715,10 +877,13 @@ TWPRepaint TWPRTFTextInput::DeleteKey(TWPEditOperations& ops) {
     TWPCaretMover mover(*this);
     TWPPosition right = mover.CharRight(Cursor);
     if (right.Par != par) right = {par, par->Length()};
+    if (EditFieldsOnly && !MayDeleteInField(par, Cursor.Offset, right.Offset)) return {};
     ops.DeleteRange(Cursor, right);
     return Reformat(par);
   }
-  TParagraph* next = par->Next();
+  if (EditFieldsOnly) return {};
+  // Hidden paragraphs behind this one are passed over.
+  TParagraph* next = VisibleNext(par);
   if (!next) return {};
   if (next->IsCell() && !par->IsCell()) {
     SetCaret(next, 0);
@@ -726,7 +891,27 @@ TWPRepaint TWPRTFTextInput::DeleteKey(TWPEditOperations& ops) {
     r.CaretMoved = true;
     return r;
   }
-  if (!Join(ops, par)) return {};
+  const bool emptyLastLine = par->Empty() || par->Char(par->Length() - 1) == U'\n';
+  if ((EditOptions & wpDontJoinParsWithDifferentStyles) && emptyLastLine &&
+      next->StyleNr != par->StyleNr) {
+    // Not joined: the empty paragraph loses its own look instead.
+    UndoLink().RecordChange(par, wpuParAttrsAndCell, wpuaDelete);
+    par->Border = TWPBorder{};
+    par->ParShading = 0;
+    par->ParColor = 0;
+    par->NumberStyle = 0;
+    par->NumberLevel = 0;
+    par->TabSet = TWPTabSet{};
+    par->MarkReformat();
+    Renumber(*this);
+    if (OnUpdateParAttr) OnUpdateParAttr(par);
+    setMode_->Force();
+    TWPRepaint r = Reformat(par);
+    r.Code = 3;
+    r.Add(ParTop(par), DocumentHeight());
+    return r;
+  }
+  if (!JoinPars(ops, par, next)) return {};
   if (OnEditStep) OnEditStep("join");
   TWPRepaint r = Reformat(par);
   r.Code = 3;
@@ -748,8 +933,12 @@ TWPRepaint TWPRTFTextInput::Enter(TWPEditOperations& ops, TParFlags newFlags) {
   }
   TParagraph* p = ops.Split(Cursor, newFlags);
   if (OnEditStep) OnEditStep("split");
+  // A new empty paragraph follows its style's next style.
+  if (p->Empty() && StyleLink.Collection() && p->StyleNr > 0)
+    StyleLink.Collection()->ApplyNextStyle(*this, *p);
   if (p->NumberStyle != 0) Renumber(*this);
   SetCaret(p, 0);
+  if (OnNewParCreated) OnNewParCreated();
   FormatParagraph(par, false);
   TWPRepaint r = Reformat(p);
   r.Code = 3;
@@ -781,6 +970,15 @@ TWPRepaint TWPRTFTextInput::PageBreak(TWPEditOperations& ops) {
 // formatting
 
 TWPRepaint TWPRTFTextInput::ApplyCharAttr(TAttrChange mask, const TAttr& values) {
+  // Colours name entries of the document's colour table: the fixed first 16 or
+  // one that is defined.
+  auto checkColor = [&](int index) {
+    if (index >= 16 && !Header().ColorEntry(index).Used)
+      throw EInvalidWPColor("The colour " + std::to_string(index) +
+                            " is not in the document's colour table.");
+  };
+  if (mask & acColor) checkColor(values.Color);
+  if (mask & acBGColor) checkColor(values.BGColor);
   if (!HasSelection() && !cellSelection_) {
     ApplyAttrChange(CurAttr, mask, values, WideColors);
     setMode_->Refresh();
@@ -849,6 +1047,78 @@ TWPRepaint TWPRTFTextInput::ApplyParFormat(const TWPParChange& change) {
     setMode_->Force();
     return r;
   });
+}
+
+TWPRepaint TWPRTFTextInput::ApplyStyleName(const std::string& name) {
+  if (!Cursor.Par) return {};
+  TWPStyleCollection* col = dynamic_cast<TWPStyleCollection*>(StyleLink.Collection());
+  TWPParStyle* style = col && !name.empty() ? col->FindStyle(name) : nullptr;
+  const bool selection = HasSelection() || cellSelection_;
+  TWPRepaint r = RunEdit(wpuaChanges, [&]() -> TWPRepaint {
+    std::vector<TParagraph*> pars;
+    TWPPosition a, b;
+    if (cellSelection_) {
+      pars = SelectedCells(*this);
+    } else if (SelectionBounds(a, b)) {
+      for (TParagraph* p = a.Par; p; p = p->Next()) {
+        pars.push_back(p);
+        if (p == b.Par) break;
+      }
+    } else {
+      pars.push_back(Cursor.Par);
+    }
+    // The style may change text attributes too: whole paragraphs are kept.
+    for (TParagraph* p : pars) UndoLink().RecordChange(p, wpuParagraph, wpuaChanges);
+    if (style) {
+      col->ApplyStyle(*this, name, false);
+    } else {
+      const int32_t nr = name.empty() ? 0 : StyleNumber(name);
+      for (TParagraph* p : pars) p->StyleNr = nr;
+    }
+    for (TParagraph* p : pars) p->MarkReformat();
+    if (OnEditStep) OnEditStep("style");
+    Renumber(*this);
+    if (pars.empty()) return {};
+    TWPRepaint rr = ReformatMany(pars.front(), pars.back());
+    rr.Code = 3;
+    return rr;
+  });
+  if (style && !selection) {
+    // The next typed characters take the style's look.
+    const uint8_t m = style->CharMask();
+    const TAttr& t = style->CharTemplate();
+    const WrtStyle bits[] = {afsBold, afsItalic, afsUnderline};
+    for (int key = ckBold; key <= ckUnderline; ++key)
+      if (m & (1u << key)) CurAttr.Style = (CurAttr.Style & ~bits[key]) | (t.Style & bits[key]);
+    if (m & (1u << ckFont)) CurAttr.Font = t.Font;
+    if (m & (1u << ckSize)) CurAttr.Size = t.Size;
+    if (m & (1u << ckFontColor)) CurAttr.Color = t.Color;
+    if (m & (1u << ckFontBGColor)) CurAttr.BGColor = t.BGColor;
+  }
+  setMode_->Force();
+  setMode_->Refresh();
+  return r;
+}
+
+bool TWPRTFTextInput::MoveToCell(bool next) {
+  TParagraph* p = Cursor.Par;
+  if (!IsCell(p)) return false;
+  const int32_t table = p->Cell ? p->Cell->TableNr : 0;
+  auto sameTable = [&](TParagraph* q) {
+    return IsCell(q) && (q->Cell ? q->Cell->TableNr : 0) == table;
+  };
+  TParagraph* to = next ? p->Next() : p->Prev();
+  if (!sameTable(to)) {
+    if (!next || !(EditOptions & wpAutoInsertRow) || ReadOnly) return false;
+    // Tab in the table's last cell: a new row like the last one.
+    if (!TableCommand(1)) return false;
+    to = p->Next();
+    if (!sameTable(to)) return false;
+  }
+  RemoveSelection();
+  SetCaret(to, 0);
+  FinishMove({}, true);
+  return true;
 }
 
 int32_t TWPRTFTextInput::InsertObject(std::shared_ptr<TWPObject> object, int32_t widthTW,
@@ -968,14 +1238,20 @@ bool TWPRTFTextInput::CutToClipboard() {
 bool TWPRTFTextInput::PasteFromClipboard() {
   if (ReadOnly || !clipboard_) return false;
   const auto& names = TDefaultReaderWriter::Instance();
-  if (PasteHTMLWhenAvailable)
+  const TWPClipboardOptions o = ClipboardOptions;
+  if (o & wpcoPasteHTMLWhenAvailable)
     if (auto html = clipboard_->Get(kMimeHtml)) return PasteData(*html, names.HTMLReader);
-  if (auto rtf = clipboard_->Get(kMimeRtf)) return PasteData(*rtf, names.RTFReader);
-  if (auto rtf = clipboard_->Get(kMimeRtfApp)) return PasteData(*rtf, names.RTFReader);
-  if (auto text = clipboard_->Get(kMimeText)) return PasteData(*text, names.ANSIReader);
-  if (auto text = clipboard_->Get("text/plain")) return PasteData(*text, names.ANSIReader);
-  for (const auto& [mime, type] : kMimePictures)
-    if (auto bytes = clipboard_->Get(mime)) return PastePicture(*bytes, type);
+  if (!(o & wpcoDontPasteRTF)) {
+    if (auto rtf = clipboard_->Get(kMimeRtf)) return PasteData(*rtf, names.RTFReader);
+    if (auto rtf = clipboard_->Get(kMimeRtfApp)) return PasteData(*rtf, names.RTFReader);
+  }
+  if (!(o & wpcoDontPasteANSI)) {
+    if (auto text = clipboard_->Get(kMimeText)) return PasteData(*text, names.ANSIReader);
+    if (auto text = clipboard_->Get("text/plain")) return PasteData(*text, names.ANSIReader);
+  }
+  if (!(o & wpcoDontPasteGraphics))
+    for (const auto& [mime, type] : kMimePictures)
+      if (auto bytes = clipboard_->Get(mime)) return PastePicture(*bytes, type);
   return false;
 }
 
@@ -1003,6 +1279,7 @@ bool TWPRTFTextInput::PastePicture(std::string_view bytes, const std::string& ty
 bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& readerClass) {
   if (ReadOnly || !Cursor.Par) return false;
   LastError.clear();
+
   // The block ends at its first zero byte and never beyond its own size.
   const size_t nul = data.find('\0');
   if (nul != std::string_view::npos) data = data.substr(0, nul);
@@ -1014,6 +1291,11 @@ bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& reader
     return false;
   }
   TWPRTFTextIo fragment;
+  // Paragraph styles the data defines join the shared collection; the
+  // definitions already there stay as they are.
+  fragment.Header().LoadOptions =
+      (Header().LoadOptions | loAddReadParagraphStyles) & ~loOverwriteParagraphStyleAttr;
+  if (TWPCustomStyleCollection* col = StyleLink.Collection()) fragment.StyleLink.Attach(col);
   fragment.AttachedReader = [&] { return registry.CreateReader(readerClass); };
   TWPSpanStream stream(data);
   int result = wpioFailed;
@@ -1030,15 +1312,33 @@ bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& reader
   }
   if (fragment.Body().Empty() || (fragment.Body().Count() == 1 && fragment.Body().First()->Empty()))
     return false;
+  if (MaxLength > 0 &&
+      TextLength() + fragment.Active().TotalLength() + fragment.Active().Count() >= MaxLength)
+    return false;  // would not fit: dropped as typing beyond the limit is
+  // In edit-field mode text goes only into the field at the caret, as one run.
+  auto mode = TWPEditOperations::TFragmentMode::Structure;
+  if (EditFieldsOnly) {
+    TWPPosition a, b;
+    const bool sel = SelectionBounds(a, b);
+    if (!sel) a = b = Cursor;
+    if (a.Par != b.Par || !InEditField(*a.Par, a.Offset) || !InEditField(*b.Par, b.Offset) ||
+        !MayDeleteInField(a.Par, a.Offset, b.Offset))
+      return false;
+    mode = TWPEditOperations::TFragmentMode::Inline;
+  }
   const TWPRepaint r = RunEdit(wpuaPaste, [&]() -> TWPRepaint {
     TWPRepaint rr;
     if (HasSelection() || cellSelection_) DeleteSelectionCore(rr);
     TWPEditOperations ops(*this);
-    TParagraph* first = Cursor.Par;
-    const TWPPosition end = ops.InsertFragment(fragment, Cursor);
+    const TWPPosition end = ops.InsertFragment(fragment, Cursor, ClipboardOptions, mode);
     if (OnEditStep) OnEditStep("paste");
     SetCaret(end.Par, end.Offset);
-    rr.Merge(ReformatMany(first, end.Par));
+    // Numbers, tables and styles may have changed anywhere: everything is
+    // formatted and paginated again.
+    Renumber(*this);
+    ReformatAll();
+    rr.Code = 3;
+    rr.Add(0, DocumentHeight());
     return rr;
   });
   return r.Code > 0 && LastError.empty();

@@ -19,6 +19,7 @@
 namespace lumaro {
 
 class IWPClipboard;
+class IWPUndoObjectAccess;
 class TWPObject;
 class TWPEditOperations;
 
@@ -58,14 +59,30 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   bool MoveCaretOnPageUpDown = true;
   // Typed characters keep afsHidden only while hidden text is shown.
   bool ShowHiddenText = false;
-  // The paste prefers HTML when the clipboard offers it.
-  bool PasteHTMLWhenAvailable = false;
+  // Clipboard formats offered and taken, and what pasted paragraphs keep.
+  TWPClipboardOptions ClipboardOptions = 0;
+  // The editing rules of the option set the engine applies itself:
+  // wpDontJoinParsWithDifferentStyles, wpNoAutomaticHangingBulletsAndNumbers,
+  // wpNoEditOutsideTable and wpAutoInsertRow (the control keeps the rest).
+  TWPEditOptions EditOptions = 0;
+  // Text may only be edited inside edit fields: the characters between a
+  // kEditFieldStart and the next kEditFieldEnd of a paragraph. The markers
+  // themselves can never be typed.
+  bool EditFieldsOnly = false;
 
   // ---- events
-  std::function<void()> OnChange;                       // after every successful edit
-  std::function<void(const std::string&)> OnError;      // an edit failed and was undone
-  std::function<void(TWPRTFTextInput&)> OnCaretMoved;   // position-changed notification
-  std::function<void(const std::string&)> OnHyperlink;  // click on a hyperlink (text)
+  std::function<void()> OnChange;                      // after every successful edit
+  std::function<void(const std::string&)> OnError;     // an edit failed and was undone
+  std::function<void(TWPRTFTextInput&)> OnCaretMoved;  // position-changed notification
+  // A click on a hyperlink: its visible text, its target and the caret line
+  // number in the document (from 0).
+  std::function<void(const std::u32string& text, const std::u32string& target, int32_t line)>
+      OnHyperlink;
+  // Enter made a new paragraph (the caret stands in it).
+  std::function<void()> OnNewParCreated;
+  // An edit changed the paragraph attributes of `par` on its own (numbering
+  // removed by Backspace, a paragraph cleared instead of joined).
+  std::function<void(TParagraph* par)> OnUpdateParAttr;
   // Called between the steps of an edit (tests inject failures through it).
   std::function<void(const char* step)> OnEditStep;
   bool Modified = false;
@@ -123,6 +140,15 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   // Inserts an object character for `object` (size in twips, scaled into the
   // text area). Answers the reference id or 0.
   int32_t InsertObject(std::shared_ptr<TWPObject> object, int32_t widthTW, int32_t heightTW);
+  // Applies the paragraph style `name` (through the attached style collection)
+  // to the selected paragraphs or cells, else to the caret paragraph; without a
+  // selection the style's character attribute also becomes the writing
+  // attribute. Without a collection only the style name is set.
+  TWPRepaint ApplyStyleName(const std::string& name);
+  // The caret to the start of the next (previous) cell of its table. At the
+  // table's last cell going forward, wpAutoInsertRow adds a row first. False
+  // outside tables and at the table's ends.
+  bool MoveToCell(bool next);
   // Table commands; false when refused or nothing changed.
   bool InsertTable(int32_t columns, int32_t rows, bool withBorders = true);
   bool TableCommand(int command);  // 1 add row, 2 delete row, 3 add column, 4 delete column,
@@ -171,6 +197,9 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   // them move to the paragraph before.
   void RemoveParagraphs(int32_t from, int32_t count);
   bool CellSelection() const { return cellSelection_; }
+  // Whether the offset lies inside an edit field of `par` (after its start
+  // marker, at or before its end marker).
+  static bool InEditField(const TParagraph& par, int32_t offset);
 
  protected:
   void OnCleared() override;
@@ -184,12 +213,25 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   TWPRepaint ApplyStep(bool redo);
   void DeleteSelectionCore(TWPRepaint& r);
   TWPRepaint Backspace(TWPEditOperations& ops);
-  bool Join(TWPEditOperations& ops, TParagraph* par);
+  // Joins `from` to `into` (hidden paragraphs may lie between).
+  bool JoinPars(TWPEditOperations& ops, TParagraph* into, TParagraph* from);
   TWPRepaint DeleteKey(TWPEditOperations& ops);
   TWPRepaint Enter(TWPEditOperations& ops, TParFlags newFlags = 0);
   TWPRepaint PageBreak(TWPEditOperations& ops);
+  // Edit-field mode: whether deleting [from, to) of the caret paragraph is allowed.
+  bool MayDeleteInField(const TParagraph* par, int32_t from, int32_t to) const;
+  // Edit-field mode: whether the key code may act here (the markers, Enter and
+  // page breaks never; a selection only inside one field).
+  bool FieldKeyAllowed(char32_t c) const;
+  // Edit-field mode: after a movement the caret goes into the nearest edit field
+  // in the direction of the move, or back to `before` when there is none.
+  void KeepCaretInField(TWPPosition before, bool forward);
+  // The next (previous) visible paragraph, skipping hidden ones.
+  TParagraph* VisibleNext(TParagraph* par) const;
+  TParagraph* VisiblePrev(TParagraph* par) const;
 
   std::unique_ptr<TWPSetModeControl> setMode_;
+  std::unique_ptr<IWPUndoObjectAccess> undoObjects_;
   IWPClipboard* clipboard_ = nullptr;
   int32_t desiredX_ = 0;
   bool caretAtLineEnd_ = false;

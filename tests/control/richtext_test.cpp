@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "control/WPRich.h"
+#include "model/WPTables.h"
 #include "qt/QtTestApp.h"
 #include "support/TestSupport.h"
 
@@ -203,6 +204,7 @@ TEST_F(RichTextTest, HyperlinksAnswerDoubleOrSingleClicks) {
   QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, link);
   ASSERT_EQ(links.count(), 1);
   EXPECT_EQ(links.at(0).at(0).toString(), "home");
+  EXPECT_EQ(links.at(0).at(1).toString(), "home");  // no hidden target: the text is the target
   EXPECT_FALSE(ed->HasSelection());
   ed->OneClickHyperlink = true;
   QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, link);
@@ -313,6 +315,32 @@ TEST_F(RichTextTest, TabMovesBetweenTableCells) {
   // Ctrl+Tab types a tab inside a table.
   QTest::keyClick(ed.get(), Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(std::u32string(cell->Text()), U"\ta");
+  // Tab in the last cell adds a row only with wpAutoInsertRow.
+  ed->Engine().SetCaret(TableLastCell(cell), 0);
+  const int32_t count = ed->Engine().Body().Count();
+  QTest::keyClick(ed.get(), Qt::Key_Tab);
+  EXPECT_EQ(ed->Engine().Body().Count(), count);
+  ed->SetEditOptions(ed->EditOptions() | wpAutoInsertRow);
+  QTest::keyClick(ed.get(), Qt::Key_Tab);
+  EXPECT_EQ(ed->Engine().Body().Count(), count + 2);
+  EXPECT_EQ(ed->Engine().Cursor.Par, TableLastCell(cell)->Prev());
+}
+
+TEST_F(RichTextTest, WordEndNewParagraphAndParagraphUpdateEvents) {
+  // The word-end event may change the delimiter that ends a word.
+  ed->AfterCompleteWord = [](char32_t& c) {
+    if (c == U' ') c = U'_';
+  };
+  QSignalSpy created(ed.get(), &TWPCustomRtfEdit::NewParCreated);
+  QSignalSpy updated(ed.get(), &TWPCustomRtfEdit::UpdateParAttr);
+  Type("ab cd");
+  QTest::keyClick(ed.get(), Qt::Key_Return);
+  EXPECT_EQ(Text(*ed), U"ab_cd|");
+  EXPECT_EQ(created.count(), 1);
+  ed->Engine().Cursor.Par->NumberStyle = 1;
+  QTest::keyClick(ed.get(), Qt::Key_Backspace);
+  EXPECT_EQ(updated.count(), 1);
+  EXPECT_EQ(ed->Engine().Cursor.Par->NumberStyle, 0);
 }
 
 TEST_F(RichTextTest, DraggedSelectionMovesAndPicturesPaste) {

@@ -59,7 +59,7 @@ TEST(Clipboard, HtmlAndPlainTextPaste) {
 
   EditDoc h({U""});
   h.doc->SetClipboard(&clip);
-  h.doc->PasteHTMLWhenAvailable = true;
+  h.doc->ClipboardOptions = wpcoPasteHTMLWhenAvailable;
   clip.SetBlocks(
       {{kMimeHtml, "<html><body><p>Hi <b>there</b></p></body></html>"}, {kMimeText, "wrong"}});
   ASSERT_TRUE(h.doc->PasteFromClipboard()) << h.doc->LastError;

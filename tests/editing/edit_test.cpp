@@ -272,15 +272,24 @@ TEST(Edit, RepaintCoversTheChangedLinesOnly) {
   EXPECT_EQ(r.Top, top);
   EXPECT_EQ(r.Bottom, d.doc->DocumentHeight());
   EXPECT_EQ(d.P(16)->Line(0).Top, top + 400);  // later lines moved down
-  // A hyperlink double click reports the link instead of selecting.
-  d.Set({U"see link here"});
-  TAttr a = EditDoc::Attr(afsHyperLink);
-  a.Tag = 3;
-  d.P(0)->SetAttrRange(4, 4, InternAttr(a));
-  std::string link;
-  d.doc->OnHyperlink = [&](const std::string& s) { link = s; };
-  d.doc->SelectWordAt(550, 10);
-  EXPECT_EQ(link, "link");
+  // A hyperlink double click reports the link and its hidden target instead
+  // of selecting.
+  d.Set({U"x", U"see linkhttp://x here"});
+  d.doc->ShowHiddenText = false;
+  d.P(1)->SetAttrRange(4, 4, InternAttr(EditDoc::Attr(afsHyperLink)));
+  d.P(1)->SetAttrRange(8, 8, InternAttr(EditDoc::Attr(afsHidden)));
+  d.doc->ReformatAll();
+  std::u32string text, target;
+  int32_t line = -1;
+  d.doc->OnHyperlink = [&](const std::u32string& t, const std::u32string& g, int32_t l) {
+    text = t;
+    target = g;
+    line = l;
+  };
+  d.doc->SelectWordAt(550, d.P(1)->Line(0).Top + 10);
+  EXPECT_EQ(text, U"link");
+  EXPECT_EQ(target, U"http://x");
+  EXPECT_EQ(line, 1);
   EXPECT_FALSE(d.doc->HasSelection());
 }
 

@@ -7,6 +7,7 @@
 
 #include "editing/EditTestDoc.h"
 #include "editing/WPClipboard.h"
+#include "model/WPEmObj.h"
 #include "model/WPTables.h"
 
 namespace lumaro::test {
@@ -17,6 +18,12 @@ void RandomEdits(uint32_t seed, int steps) {
   TAttr red = EditDoc::Attr(afsItalic);
   d.P(2)->SetAttrRange(4, 4, InternAttr(red));
   d.doc->InsertTable(2, 2);
+  // A numbered paragraph, a hidden one and an object go along with the edits.
+  d.P(1)->NumberStyle = 1;
+  d.P(2)->Flags |= pfHidden;
+  d.At(0, 4);
+  d.doc->InsertObject(std::make_shared<TWPOHorzLine>(), 300, 100);
+  d.doc->ReformatAll();
   d.doc->UndoLink().ClearUndo();
   TWPMemoryClipboard clip;
   d.doc->SetClipboard(&clip);

@@ -1,11 +1,12 @@
 // Editing engine: key press to repaint request in the middle of a long
 // document, Enter and Backspace that change line counts, select all + bold and
-// its undo.
+// its undo, and pasting a fragment with a table and a list.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "LayoutBenchDoc.h"
+#include "editing/WPClipboard.h"
 #include "editing/WpRtfInp.h"
 #include "model/WPDocumentUndo.h"
 
@@ -110,6 +111,38 @@ void BM_UndoSelectAllBold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UndoSelectAllBold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Pastes three numbered paragraphs and a 3 x 2 table in the middle of the
+// document (the document is formatted again as a whole after a paste), then
+// takes it back outside the timing.
+void BM_PasteTableAndListMidDocument(benchmark::State& state) {
+  auto ed = MakeEditor();
+  TWPMemoryClipboard clip;
+  {
+    TWPRTFTextInput src;
+    src.SetCaret(src.Active().First(), 0);
+    src.InputString(U"one\rtwo\rthree\r");
+    for (int32_t i = 0; i < 3; ++i) src.Body().At(i)->NumberStyle = 1;
+    src.SetCaret(src.Body().At(3), 0);
+    src.InsertTable(3, 2);
+    src.SetClipboard(&clip);
+    src.SelectAll();
+    src.CopyToClipboard();
+  }
+  ed->SetClipboard(&clip);
+  int32_t shift = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TParagraph* p = MiddleParagraph(*ed, (shift++ % 400) * 2);
+    ed->SetCaret(p, p->Length() / 2);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ed->PasteFromClipboard());
+    state.PauseTiming();
+    ed->Undo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PasteTableAndListMidDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace lumaro

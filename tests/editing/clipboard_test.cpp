@@ -65,6 +65,12 @@ TEST(Clipboard, HtmlAndPlainTextPaste) {
   ASSERT_TRUE(h.doc->PasteFromClipboard()) << h.doc->LastError;
   EXPECT_EQ(h.Text(), U"Hi there");
   EXPECT_TRUE(h.P(0)->Attr(4).Has(afsBold));
+  // Only the part from <HTML> to </HTML> is read.
+  h.Set({U""});
+  clip.SetBlocks(
+      {{kMimeHtml, "Version:0.9\r\nStartHTML:0000000105\r\n<HTML><BODY>in</BODY></HTML>out"}});
+  ASSERT_TRUE(h.doc->PasteFromClipboard()) << h.doc->LastError;
+  EXPECT_EQ(h.Text(), U"in");
 }
 
 TEST(Clipboard, CutAndPasteIntoACell) {

@@ -234,3 +234,41 @@ TEST(EditRules, TabInTheLastCellAddsARowWhenAsked) {
 
 }  // namespace
 }  // namespace lumaro::test
+
+namespace lumaro::test {
+namespace {
+
+TEST(EditRules, TableCommandsChangeTheTableWithUndoAndRedo) {
+  struct Case {
+    int command;
+    int cellsAfter;  // of the 2 x 2 table, the caret in its first cell
+  };
+  // 1 add row, 2 delete row, 3 add column, 4 delete column, 5 split,
+  // 6 combine (one cell: nothing to combine), 7 delete cell.
+  const Case cases[] = {{1, 6}, {2, 2}, {3, 6}, {4, 2}, {5, 5}, {7, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EditDoc d({U"x"});
+    ASSERT_TRUE(d.doc->InsertTable(2, 2));
+    d.doc->UndoLink().ClearUndo();
+    d.doc->SetCaret(d.FirstCell(), 0);
+    const std::string before = d.Rtf();
+    ASSERT_TRUE(d.doc->TableCommand(c.command));
+    int cells = 0;
+    for (TParagraph* p = d.doc->Body().First(); p; p = p->Next()) cells += p->IsCell();
+    EXPECT_EQ(cells, c.cellsAfter);
+    EXPECT_TRUE(d.doc->CheckInvariants());
+    const std::string after = d.Rtf();
+    d.doc->Undo();
+    EXPECT_EQ(d.Rtf(), before);
+    d.doc->Redo();
+    EXPECT_EQ(d.Rtf(), after);
+  }
+  // Outside a table the commands do nothing.
+  EditDoc plain({U"x"});
+  EXPECT_FALSE(plain.doc->TableCommand(1));
+  EXPECT_FALSE(plain.doc->CanUndo());
+}
+
+}  // namespace
+}  // namespace lumaro::test

@@ -502,6 +502,12 @@ TWPRepaint TWPRTFTextInput::TrimSelection() {
 
 TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepaint()>& edit) {
   if (ReadOnly || Busy) return {};
+  // Only table cells may be edited (the table commands make and change them);
+  // a selection reaching outside the cells is not touched either.
+  if ((EditOptions & wpNoEditOutsideTable) && action != wpuaTable &&
+      (!IsCell(Cursor.Par) ||
+       (TWPRTFText::HasSelection() && !(IsCell(SelStart.Par) && IsCell(SelEnd.Par)))))
+    return {};
   TWPDocumentUndo& undo = UndoLink();
   TWPUndoStack& stack = undo.UndoStack();
   stack.NoMergeNextIfNoGroup();
@@ -683,7 +689,6 @@ void TWPRTFTextInput::KeepCaretInField(TWPPosition before, bool forward) {
 TWPRepaint TWPRTFTextInput::InputString(std::u32string_view text) {
   if (text.empty()) return {};
   if (!Cursor.Par) SetCaret(Active().First(), 0);
-  if ((EditOptions & wpNoEditOutsideTable) && !Cursor.Par->IsCell()) return {};
   return RunEdit(wpuaInput, [&]() -> TWPRepaint {
     TWPEditOperations ops(*this);
     TWPRepaint r;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/EditTestDoc.h"
+#include "editing/WPClipboard.h"
 #include "model/WPEmObj.h"
 #include "model/WPStyCol.h"
 #include "model/WPTables.h"
@@ -237,6 +238,28 @@ TEST(EditRules, TabInTheLastCellAddsARowWhenAsked) {
 
 namespace lumaro::test {
 namespace {
+
+TEST(EditRules, OnlyCellsAreEditedWhenAsked) {
+  EditDoc d({U"x"});
+  ASSERT_TRUE(d.doc->InsertTable(1, 1));
+  d.doc->EditOptions = wpNoEditOutsideTable;
+  TWPMemoryClipboard clip;
+  clip.SetBlocks({{kMimeText, "p"}});
+  d.doc->SetClipboard(&clip);
+  d.At(0, 1);
+  d.doc->InputString(U"a");
+  EXPECT_FALSE(d.doc->PasteFromClipboard());
+  d.doc->SelectRange(0, 1);
+  EXPECT_FALSE(d.doc->DeleteSelection());
+  EXPECT_EQ(d.P(0)->Text(), U"x");
+  d.doc->SetCaret(d.FirstCell(), 0);
+  d.doc->InputString(U"a");  // the selection outside the cell stays untouched
+  EXPECT_EQ(d.P(0)->Text(), U"x");
+  d.doc->RemoveSelection();
+  d.doc->InputString(U"a");
+  EXPECT_TRUE(d.doc->PasteFromClipboard());
+  EXPECT_EQ(d.FirstCell()->Text(), U"ap");
+}
 
 TEST(EditRules, TableCommandsChangeTheTableWithUndoAndRedo) {
   struct Case {

@@ -136,6 +136,17 @@ TEST(EditRules, EditFieldsAreTheOnlyPlacesToEdit) {
   d.doc->SelectRange(8, 5);
   d.doc->InputString(U"z");
   EXPECT_EQ(d.P(0)->Text(), text);
+  // Pastes go only into a field, as one run without markers.
+  TWPMemoryClipboard clip;
+  clip.SetBlocks({{kMimeText, "1\u00ab2\n3"}});
+  d.doc->SetClipboard(&clip);
+  d.doc->RemoveSelection();
+  d.At(0, 2);
+  EXPECT_FALSE(d.doc->PasteFromClipboard());
+  d.At(0, 18);
+  ASSERT_TRUE(d.doc->PasteFromClipboard()) << d.doc->LastError;
+  EXPECT_EQ(d.P(0)->Text(), U"name: \u00abBob\u00bb age: \u00ab12\n3\u00bb");
+  EXPECT_EQ(d.doc->Body().Count(), 2);
 }
 
 TEST(EditRules, DeletedObjectsLetGoOfTheirReference) {

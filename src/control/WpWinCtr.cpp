@@ -871,11 +871,23 @@ bool TWPCustomRtfEdit::HandleKey(QKeyEvent* ev) {
         return true;
       }
       if (inTable && !ctrl && (editOptions_ & wpSpreadsheetCursorMovement)) {
-        if (edit_->MoveToCell(!back)) SelectionChanged();
+        // With wpAutoInsertRow a Tab in the last cell adds a row: an edit.
+        edited_ = false;
+        bool moved = false;
+        Guard([&] { moved = edit_->MoveToCell(!back); });
+        if (edited_)
+          Changed(TWPRepaint{3});
+        else if (moved)
+          SelectionChanged();
         return true;
       }
       if (!WantTabs && !inTable) return false;
-      InputString(U"\t");
+      {
+        // A tab ends a word like any typed delimiter.
+        char32_t tab = U'\t';
+        if (AfterCompleteWord && Editable()) AfterCompleteWord(tab);
+        InputString(std::u32string(1, tab));
+      }
       return true;
     }
     case Qt::Key_Return:

@@ -417,9 +417,9 @@ TWPRepaint TWPRTFTextInput::SelectWordAt(int32_t x, int64_t y) {
   SetCaret(pos.Par, pos.Offset);
   const TParagraph& par = *pos.Par;
   const int32_t i = std::min(pos.Offset, par.Length() - 1);
-  if (OnHyperlink && i >= 0 && par.Attr(i).Has(afsHyperLink | afsHidden)) {
+  if (OnHyperlink && i >= 0 && par.Attr(i).Has(afsHyperLink)) {
     // A double click on a link fires the link event instead of selecting.
-    if (const auto link = HyperlinkAt(par, i); link && par.Attr(i).Has(afsHyperLink)) {
+    if (const auto link = HyperlinkAt(par, i)) {
       int32_t line = pos.Line;
       for (const TParagraph* p = par.Prev(); p; p = p->Prev()) line += std::max(1, p->LineCount());
       OnHyperlink(link->Text, link->Target.empty() ? link->Text : link->Target, line);

@@ -321,8 +321,10 @@ TEST_F(RichTextTest, TabMovesBetweenTableCells) {
   QTest::keyClick(ed.get(), Qt::Key_Tab);
   EXPECT_EQ(ed->Engine().Body().Count(), count);
   ed->SetEditOptions(ed->EditOptions() | wpAutoInsertRow);
+  ed->SetModified(false);
   QTest::keyClick(ed.get(), Qt::Key_Tab);
   EXPECT_EQ(ed->Engine().Body().Count(), count + 2);
+  EXPECT_TRUE(ed->Modified());
   EXPECT_EQ(ed->Engine().Cursor.Par, TableLastCell(cell)->Prev());
 }
 

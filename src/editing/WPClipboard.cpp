@@ -2,16 +2,66 @@
 #include "editing/WPClipboard.h"
 
 #include "editing/WpRtfInp.h"
+#include "model/WPTables.h"
 #include "platform/WPCodePage.h"
 #include "platform/WPStream.h"
 
 namespace lumaro {
+
+namespace {
+
+constexpr TParFlags kRowFlags = pfCellPrev | pfCellNext | pfCellSelected;
+
+// The selected cells of a cell selection as a document of their own: the
+// selected cells of each row form a row, the rest of the rows stays behind.
+// Answers the text of the cells too (tabs between cells, rows by line feeds).
+std::unique_ptr<TWPRTFTextIo> SelectedCellsDocument(TWPRTFTextInput& engine, std::u32string& text) {
+  const std::vector<TParagraph*> cells = SelectedCells(engine);
+  if (cells.empty()) return nullptr;
+  auto doc = std::make_unique<TWPRTFTextIo>();
+  doc->Header().Assign(engine.Header());
+  doc->Tables.Assign(engine.Tables);
+  doc->NumberStyles.Assign(engine.NumberStyles);
+  doc->StyleNames = engine.StyleNames;
+  doc->Body().Clear();
+  bool objects = false;
+  TParagraph* prevRow = nullptr;
+  TParagraph* last = nullptr;
+  for (TParagraph* cell : cells) {
+    auto p = cell->Clone();
+    p->Flags &= ~kRowFlags;
+    p->ResetLines();
+    TParagraph* row = RowFirstCell(cell);
+    if (last) {
+      if (row == prevRow) {
+        last->Flags |= pfCellNext;
+        p->Flags |= pfCellPrev;
+        text += U'\t';
+      } else {
+        text += U'\n';
+      }
+    }
+    text += cell->Text();
+    for (int32_t i = 0; i < cell->Length() && !objects; ++i)
+      objects = cell->Attr(i).Has(afsIsObject);
+    prevRow = row;
+    last = doc->Body().Append(std::move(p));
+  }
+  if (objects) doc->ObjectRefs.AssignFrom(engine.ObjectRefs);
+  return doc;
+}
+
+}  // namespace
 
 std::map<std::string, std::string> SelectionToClipboardBlocks(TWPRTFTextInput& engine) {
   std::map<std::string, std::string> blocks;
   TWPPosition a, b;
   if (!engine.SelectionBounds(a, b)) return blocks;
   const TWPClipboardOptions options = engine.ClipboardOptions;
+  // A cell selection copies its cells only.
+  std::u32string cellText;
+  std::unique_ptr<TWPRTFTextIo> cells =
+      engine.CellSelection() ? SelectedCellsDocument(engine, cellText) : nullptr;
   // A selection inside one table cell is text, not a table: the cell is
   // written as a plain paragraph (its flags are back before anything else runs).
   struct PlainCell {
@@ -35,10 +85,13 @@ std::map<std::string, std::string> SelectionToClipboardBlocks(TWPRTFTextInput& e
     ~StoreOptions() { options = saved; }
   } store{engine.Header().StoreOptions, engine.Header().StoreOptions};
   store.options &= ~soWriteObjectsAsRTFBinary;
+  if (cells) cells->Header().StoreOptions &= ~soWriteObjectsAsRTFBinary;
   const auto& names = TDefaultReaderWriter::Instance();
   auto write = [&](const std::string& writer) -> std::string {
     TWPMemoryStream stream;
-    if (engine.SaveRangeToStream(stream, a, b, writer) != wpioOK) return {};
+    const int result = cells ? cells->SaveRangeToStream(stream, {}, {}, writer)
+                             : engine.SaveRangeToStream(stream, a, b, writer);
+    if (result != wpioOK) return {};
     return stream.ToString();
   };
   if (!(options & wpcoDontCopyRTF)) {
@@ -53,7 +106,7 @@ std::map<std::string, std::string> SelectionToClipboardBlocks(TWPRTFTextInput& e
   if (!(options & wpcoDontCopyANSI)) {
     // Plain text as UTF-8 without a byte order mark, paragraph ends as LF.
     std::string text;
-    for (char32_t c : engine.SelectedText()) AppendUtf8(c, text);
+    for (char32_t c : cells ? cellText : engine.SelectedText()) AppendUtf8(c, text);
     blocks[kMimeText] = std::move(text);
   }
   return blocks;

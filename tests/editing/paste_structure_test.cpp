@@ -140,6 +140,32 @@ TEST(PasteStructure, RowsIntoATableAndTextIntoACell) {
   EXPECT_EQ(Cells(cell)[0]->Text(), U"abefore\na\tb\nc\td\nafter");
 }
 
+TEST(PasteStructure, ACellSelectionCopiesItsCellsOnly) {
+  EditDoc src;
+  MakeTable(src);
+  TWPMemoryClipboard clip;
+  src.doc->SetClipboard(&clip);
+  src.doc->SetCaret(Cells(src)[1], 0);  // "b"
+  src.doc->SelectTableColumn();
+  ASSERT_TRUE(src.doc->CellSelection());
+  ASSERT_TRUE(src.doc->CopyToClipboard());
+  EXPECT_EQ(clip.Get(kMimeText).value_or(""), "b\nd");
+  EditDoc dst({U""});
+  dst.doc->SetClipboard(&clip);
+  ASSERT_TRUE(dst.doc->PasteFromClipboard()) << dst.doc->LastError;
+  EXPECT_EQ(CellTexts(dst), U"b|d|");
+  const std::vector<TParagraph*> cells = Cells(dst);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(RowFirstCell(cells[1]), cells[1]);  // one cell per row
+  // Two cells of one row stay one row.
+  src.doc->RemoveSelection();
+  src.doc->SetSelectionPoint(Cells(src)[0], 0, false);
+  src.doc->SetSelectionPoint(Cells(src)[1], 1, true);
+  ASSERT_TRUE(src.doc->CellSelection());
+  ASSERT_TRUE(src.doc->CopyToClipboard());
+  EXPECT_EQ(clip.Get(kMimeText).value_or(""), "a\tb");
+}
+
 TEST(PasteStructure, NumberingAndStylesComeAlong) {
   EditDoc src({U"one", U"two", U"three"});
   const int32_t n =

@@ -136,7 +136,10 @@ void BM_PasteTableAndListMidDocument(benchmark::State& state) {
     TParagraph* p = MiddleParagraph(*ed, (shift++ % 400) * 2);
     ed->SetCaret(p, p->Length() / 2);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ed->PasteFromClipboard());
+    if (!ed->PasteFromClipboard()) {
+      state.SkipWithError("the paste failed");
+      break;
+    }
     state.PauseTiming();
     ed->Undo();
     state.ResumeTiming();

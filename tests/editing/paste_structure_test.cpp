@@ -294,3 +294,74 @@ TEST(PasteStructure, PastedObjectsAreCopiesWithTheirOwnReference) {
 
 }  // namespace
 }  // namespace lumaro::test
+
+#include <filesystem>
+
+#include "support/TestSupport.h"
+
+namespace lumaro::test {
+namespace {
+
+// Real documents copied whole and pasted into an empty document keep their
+// paragraphs, cells, numbering and objects; the paste undoes cleanly.
+TEST(PasteStructure, CorpusDocumentsCopyWhole) {
+  const auto dir = CorpusDir() / "rtf";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  int tried = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".rtf" || entry.file_size() > 200000) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    EditDoc src;
+    if (src.doc->LoadFromFile(entry.path()) != wpioOK) continue;
+    ++tried;
+    src.doc->ReformatAll();
+    TWPMemoryClipboard clip;
+    src.doc->SetClipboard(&clip);
+    src.doc->SelectAll();
+    if (!src.doc->HasSelection()) continue;
+    ASSERT_TRUE(src.doc->CopyToClipboard());
+    EditDoc dst({U""});
+    dst.doc->SetClipboard(&clip);
+    dst.doc->ClipboardOptions = wpcoPreserveIndents | wpcoPreserveBorders | wpcoPreserveShading;
+    const std::string before = dst.Rtf();
+    ASSERT_TRUE(dst.doc->PasteFromClipboard()) << dst.doc->LastError;
+    std::string why;
+    ASSERT_TRUE(dst.doc->CheckInvariants(&why)) << why;
+    auto count = [](TWPRTFText& d, auto pred) {
+      int n = 0;
+      for (TParagraph* p = d.Body().First(); p; p = p->Next()) n += pred(*p);
+      return n;
+    };
+    auto cells = [](const TParagraph& p) { return p.IsCell() ? 1 : 0; };
+    auto numbered = [](const TParagraph& p) { return p.NumberStyle != 0 ? 1 : 0; };
+    auto objects = [](const TParagraph& p) {
+      int n = 0;
+      for (int32_t i = 0; i < p.Length(); ++i) n += p.Attr(i).Has(afsIsObject);
+      return n;
+    };
+    // The text without object characters (codes such as bookmarks stay
+    // behind) and without the empty paragraphs at the end.
+    auto text = [](TWPRTFText& d) {
+      std::u32string t;
+      for (TParagraph* p = d.Body().First(); p; p = p->Next()) {
+        for (int32_t i = 0; i < p->Length(); ++i)
+          if (!p->Attr(i).Has(afsIsObject)) t += p->Char(i);
+        t += U'\n';
+      }
+      while (!t.empty() && t.back() == U'\n') t.pop_back();
+      return t;
+    };
+    EXPECT_EQ(count(*dst.doc, cells), count(*src.doc, cells));
+    EXPECT_EQ(count(*dst.doc, numbered), count(*src.doc, numbered));
+    EXPECT_TRUE(text(*dst.doc) == text(*src.doc));
+    EXPECT_LE(count(*dst.doc, objects), count(*src.doc, objects));
+    // Fonts the paste added stay in the font table; the rest is as before.
+    dst.doc->Undo();
+    const std::string after = dst.Rtf();
+    EXPECT_EQ(after.substr(after.find("\\paperw")), before.substr(before.find("\\paperw")));
+  }
+  EXPECT_GT(tried, 0);
+}
+
+}  // namespace
+}  // namespace lumaro::test

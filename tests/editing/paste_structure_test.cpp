@@ -200,6 +200,22 @@ TEST(PasteStructure, NumberingAndStylesComeAlong) {
   EXPECT_NE(styles.FindStyle("quote"), nullptr);
 }
 
+TEST(PasteStructure, HtmlTablesAndListsComeAsStructure) {
+  EditDoc d({U""});
+  TWPMemoryClipboard clip;
+  d.doc->SetClipboard(&clip);
+  d.doc->ClipboardOptions = wpcoPasteHTMLWhenAvailable;
+  clip.SetBlocks({{kMimeHtml,
+                   "<html><body><ol><li>first</li><li>second</li></ol>"
+                   "<table><tr><td>a</td><td>b</td></tr></table></body></html>"}});
+  ASSERT_TRUE(d.doc->PasteFromClipboard()) << d.doc->LastError;
+  EXPECT_EQ(CellTexts(d), U"a|b|");
+  int numbered = 0;
+  for (TParagraph* p = d.doc->Body().First(); p; p = p->Next()) numbered += p->NumberStyle != 0;
+  EXPECT_EQ(numbered, 2);
+  EXPECT_EQ(ParagraphNumberText(*d.P(1), d.doc->NumberStyles), "2.");
+}
+
 TEST(PasteStructure, PreserveOptionsKeepTheSourceLook) {
   EditDoc src({U"one", U"two", U"three"});
   for (int i = 0; i < 3; ++i) {

@@ -71,6 +71,17 @@ TEST(PasteStructure, TablesGoInAsTablesAndUndoCleanly) {
   EXPECT_EQ(dst.Rtf(), before);
   dst.doc->Redo();
   EXPECT_EQ(dst.Rtf(), after);
+  // A paste that fails part-way leaves nothing behind.
+  dst.doc->Undo();
+  dst.At(0, 1);
+  dst.doc->OnEditStep = [](const char* step) {
+    if (std::string(step) == "paste") throw std::runtime_error("no room");
+  };
+  EXPECT_FALSE(dst.doc->PasteFromClipboard());
+  EXPECT_EQ(dst.doc->LastError, "no room");
+  EXPECT_EQ(dst.Rtf(), before);
+  EXPECT_EQ(dst.Pos(), std::make_pair(0, 1));
+  dst.doc->OnEditStep = nullptr;
 
   // At a paragraph's start the table goes in before it, no empty paragraph left.
   EditDoc top({U"x"});

@@ -674,6 +674,8 @@ bool TWPRTFReader::BeginHeaderFooter(bool footer, int32_t variant) {
   FlushPending();
   savedTargets_.push_back(target_);
   savedTable_ = TSavedTable{lastCell_, cellIndex_, usedShare_, tableNr_};
+  savedOpenBookmarks_ = std::move(openBookmarks_);
+  openBookmarks_.clear();
   lastCell_ = nullptr;
   cellIndex_ = usedShare_ = tableNr_ = 0;
   hfChain_ = std::make_unique<TWPParagraphChain>();
@@ -707,6 +709,8 @@ void TWPRTFReader::EndHeaderFooter() {
   cellIndex_ = savedTable_.CellIndex;
   usedShare_ = savedTable_.UsedShare;
   tableNr_ = savedTable_.TableNr;
+  openBookmarks_ = std::move(savedOpenBookmarks_);
+  savedOpenBookmarks_.clear();
   if (hfStoredText_) (hfFooter_ ? footerHasText_ : headerHasText_) = true;
 }
 
@@ -891,8 +895,16 @@ void TWPRTFReader::EndBookmark(bool start) {
   if (name.empty() || !target_.Par) return;
   TWPObjReferenceList& refs = Engine->ObjectRefs;
   int32_t id = 0;
-  if (auto it = bookmarks_.find(name); it != bookmarks_.end() && refs.Ref(it->second)) {
+  if (auto it = bookmarks_.find(name); it != bookmarks_.end() && refs.Ref(it->second))
     id = it->second;
+  if (!start) {
+    // An end with no start open in this text is left out, as the writer leaves
+    // it out.
+    auto open = openBookmarks_.find(id);
+    if (id == 0 || open == openBookmarks_.end() || open->second <= 0) return;
+    --open->second;
+  }
+  if (id) {
     refs.AddRef(id);
   } else {
     // A new reference counts its first holder already.
@@ -908,6 +920,7 @@ void TWPRTFReader::EndBookmark(bool start) {
                          afsAutomatic | afsHidden)) |
             afsIsObject;
   a.Tag = id;
+  if (start) ++openBookmarks_[id];
   StoreObjectChar(start ? kObjStart : kObjEnd, a);
 }
 

@@ -933,11 +933,14 @@ int TWPRTFWriter::EndWrite(TWPStream& stream) {
 
 void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
   if (!p.NumberStyle) return;
-  if (p.Empty() && !p.IsCell() && !openPaired_.empty() && p.Chain() &&
-      (!p.Next() || To.Par == &p)) {
-    // The bookmarks still open end in this paragraph, so it is read back not
-    // empty, and counts.
-    Renumber(*p.Chain(), Engine->NumberStyles, &p);
+  if (p.Empty() && !p.IsCell() && p.Chain() && (!p.Next() || To.Par == &p)) {
+    // Bookmarks still open end in this paragraph, so it is read back not empty,
+    // and counts.
+    const bool closes = std::any_of(openPaired_.begin(), openPaired_.end(), [&](int32_t id) {
+      const TTextObj* ref = Engine->ObjectRefs.Ref(id);
+      return ref && ref->IsBookmark() && !TrimAscii(ref->CodeName).empty();
+    });
+    if (closes) Renumber(*p.Chain(), Engine->NumberStyles, &p);
   }
   const TWPRTFNumberingStyle* s = nullptr;
   const std::string text = ParagraphNumberText(p, Engine->NumberStyles, &s);
@@ -1197,7 +1200,12 @@ int TWPRTFWriter::WriteParagraphEnd() {
   if (par_->Empty()) attrPending_ = false;  // its end's look is given below
   FlushAttr();
   CloseFields();
-  if (!attrWritten_) {
+  // Span markers alone write no text: their look would be taken for the end's.
+  bool onlyMarkers = !par_->Empty();
+  for (int32_t i = 0; i < par_->Length() && onlyMarkers; ++i)
+    onlyMarkers = (par_->Char(i) == kObjStart || par_->Char(i) == kObjEnd) &&
+                  (par_->Attr(i).Style & afsIsObject);
+  if (!attrWritten_ || onlyMarkers) {
     // A paragraph that wrote no text still gives its own attribute, as an empty
     // one does: the reader takes it for the paragraph end.
     TAttr a = par_->EndAttr();
@@ -1643,6 +1651,8 @@ int TWPRTFWriter::WritePairedObject(char32_t marker, int32_t id) {
   const std::u32string name = Utf8ToU32(TrimAscii(ref->CodeName));
   if (name.empty()) return wpioOK;
   auto group = [&](const char* word) {
+    // The group changes no attribute: the look in force stays known.
+    const bool valid = attrValid_;
     Raw("{");
     Word("*");
     Word(word);
@@ -1650,6 +1660,7 @@ int TWPRTFWriter::WritePairedObject(char32_t marker, int32_t id) {
     wordEnded_ = false;
     Text(name, false);
     Raw("}");
+    attrValid_ = valid;
   };
   if (marker == kObjStart || marker == kObjSingle) group("bkmkstart");
   if (marker == kObjEnd || marker == kObjSingle) group("bkmkend");

@@ -226,8 +226,9 @@ void TWPRTFReader::CloseGroup() {
     if (St().DestOwner) EndDestination(St());
   }
   const bool document = stack_.Depth() == 1;
-  if (document && target_.Par && ParagraphEmpty()) {
-    // The document group ends: an empty last paragraph keeps what was given for it.
+  if (document && target_.Par && (ParagraphEmpty() || OnlySpanMarkers())) {
+    // The document group ends: an empty last paragraph, or one of bookmark
+    // markers alone, keeps what was given for it.
     target_.Par->SetEndAttrIndex(AttrIndex());
     docClosed_ = true;
   }
@@ -484,6 +485,15 @@ void TWPRTFReader::StoreObjectChar(char32_t marker, const TAttr& attr) {
 
 bool TWPRTFReader::ParagraphEmpty() const {
   return pending_.empty() && (!target_.Par || target_.Par->Empty());
+}
+
+bool TWPRTFReader::OnlySpanMarkers() const {
+  const TParagraph* p = target_.Par;
+  if (!pending_.empty() || !p) return false;
+  for (int32_t i = 0; i < p->Length(); ++i)
+    if ((p->Char(i) != kObjStart && p->Char(i) != kObjEnd) || !(p->Attr(i).Style & afsIsObject))
+      return false;
+  return true;
 }
 
 void TWPRTFReader::CopyTemplate(TParagraph* p) const {

@@ -129,6 +129,8 @@ class TWPRTFReader : public TWPTextReader {
   void EndParagraph(int how);  // 0 par, 1 page/sect, 2 cell
   void CopyTemplate(TParagraph* p) const;
   void SyncParagraph();
+  // The target paragraph holds span markers (bookmark starts and ends) alone.
+  bool OnlySpanMarkers() const;
   bool ParagraphEmpty() const;
 
   // ---- properties
@@ -252,8 +254,11 @@ class TWPRTFReader : public TWPTextReader {
   int32_t cellFrame_ = 0;
 
   // structured groups
-  std::unordered_map<std::string, int32_t> insertPoints_;               // name -> id
-  std::unordered_map<std::string, int32_t> bookmarks_;                  // name -> reference id
+  std::unordered_map<std::string, int32_t> insertPoints_;  // name -> id
+  std::unordered_map<std::string, int32_t> bookmarks_;     // name -> reference id
+  // Starts not yet ended per bookmark id, in the text being read (the body, or a
+  // header or footer while it is read, the body's saved meanwhile).
+  std::unordered_map<int32_t, int32_t> openBookmarks_, savedOpenBookmarks_;
   std::unordered_map<std::string, std::vector<int32_t>> namedObjects_;  // name -> reference ids
   std::vector<TField> fields_;
   // Where the last link that shows its own target ended, and its text: a link

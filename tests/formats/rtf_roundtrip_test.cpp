@@ -99,6 +99,11 @@ TEST(RtfRoundTrip, ReadFilesWriteTheSameBytesAfterReadingBack) {
       "{\\rtf1\\trowd\\cellx1073741000\\intbl a\\cell\\row}",
       // An empty numbered last paragraph where open bookmarks end: it counts.
       "{\\rtf1{\\*\\bkmkstart a}x\\par\\pard{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta )}}}",
+      // ... and where they end after a row in another font.
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\*\\bkmkstart a}x\\par\\trowd\\cellx1000"
+      "\\intbl\\f1 y\\cell\\row\\pard{\\*\\pn\\pnlvlbody\\pndec}\\f0}",
+      // A bookmark end without its start: the paragraph holds nothing.
+      "{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta )}}{\\*\\bkmkend m}}",
   };
   for (const char* file : files) {
     TWPRTFTextIo doc;

@@ -63,6 +63,8 @@ void TWPSetModeControl::SetStyle(WrtStyle style) {
 }
 
 void TWPSetModeControl::SetFontName(const std::string& name) {
+  // A font new to the document belongs to the formatting's undo step.
+  TWPRTFTextInput::TablesScope tables(engine_, false);
   const int nr = engine_.Header().FindFontAny(name);
   if (nr < 0 || nr > 255) return;
   ApplyChar(acFont, [&](TAttr& v) { v.Font = static_cast<uint8_t>(nr); });

@@ -11,6 +11,7 @@
 #include "editing/WPEditOps.h"
 #include "editing/WPHitTest.h"
 #include "editing/WPSelection.h"
+#include "editing/WPTablesUndo.h"
 #include "model/WPDocumentUndo.h"
 #include "model/WPEmObj.h"
 #include "model/WPNalvetUndo.h"
@@ -524,6 +525,13 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
   } restore{undo, undoOff};
   const TWPUndoObject* lastBefore = stack.LastUndo();
   const int32_t countBefore = stack.UndoCount();
+  auto recorded = [&] { return stack.LastUndo() != lastBefore || stack.UndoCount() != countBefore; };
+  TWPTablesMark ownMark;
+  const TWPTablesMark* mark = tablesMark_;
+  if (!mark) {
+    ownMark.Capture(*this, false);
+    mark = &ownMark;
+  }
   // Places by paragraph number: taking the step back restores the paragraphs,
   // not their addresses. (Absolute positions would rebuild the chain's index
   // on every keystroke.)
@@ -536,15 +544,19 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
   try {
     TWPUndoGroupScope group(undo);
     r = edit();
+    // The newest record of the step: undo takes the additions away before
+    // the paragraphs that use them are restored.
+    if (recorded()) RecordAddedTables(*this, stack, *mark, action);
   } catch (const std::exception& ex) {
     LastError = ex.what();
     // Take back what the step recorded so far; the taken-back step is not
     // offered for redo.
     try {
-      if (stack.LastUndo() != lastBefore || stack.UndoCount() != countBefore) {
+      if (recorded()) {
         stack.Undo();
         while (const TWPUndoObject* rec = stack.LastRedo()) stack.Delete(rec);
       }
+      DropAddedTables(*this, *mark);
     } catch (const std::exception& ex2) {
       LastError += std::string("; ") + ex2.what();
     }
@@ -578,6 +590,20 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
   }
   setMode_->Refresh();
   return r;
+}
+
+TWPRTFTextInput::TablesScope::TablesScope(TWPRTFTextInput& engine, bool withCollection)
+    : engine_(engine), mark_(std::make_unique<TWPTablesMark>()), outer_(engine.tablesMark_) {
+  mark_->Capture(engine, withCollection);
+  engine_.tablesMark_ = mark_.get();
+}
+
+TWPRTFTextInput::TablesScope::~TablesScope() {
+  engine_.tablesMark_ = outer_;
+}
+
+void TWPRTFTextInput::TablesScope::Drop() {
+  DropAddedTables(engine_, *mark_);
 }
 
 TWPRepaint TWPRTFTextInput::Reformat(TParagraph* par) {
@@ -1318,6 +1344,21 @@ bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& reader
     if (OnError) OnError(LastError);
     return false;
   }
+  // The styles the data defines join the shared collection while it is read;
+  // they belong to the paste's step, and go again when nothing is pasted.
+  TablesScope tables(*this, true);
+  bool pasted = false;
+  struct DropUnlessPasted {
+    TablesScope& t;
+    const bool& pasted;
+    ~DropUnlessPasted() {
+      try {
+        if (!pasted) t.Drop();
+      } catch (...) {
+        // The styles stay; the document itself is unchanged.
+      }
+    }
+  } dropUnlessPasted{tables, pasted};
   TWPRTFTextIo fragment;
   // Paragraph styles the data defines join the shared collection; the
   // definitions already there stay as they are.
@@ -1369,6 +1410,7 @@ bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& reader
     rr.Add(0, DocumentHeight());
     return rr;
   });
+  pasted = r.Code > 0;
   return r.Code > 0 && LastError.empty();
 }
 

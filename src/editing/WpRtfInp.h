@@ -22,6 +22,7 @@ class IWPClipboard;
 class IWPUndoObjectAccess;
 class TWPObject;
 class TWPEditOperations;
+struct TWPTablesMark;
 
 // Paragraph properties a formatting command may change; Mask says which.
 struct TWPParChange {
@@ -179,8 +180,28 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
 
   // ---- used by the editing helpers
   // Runs `edit` as one exception-safe undo step: on failure the step is taken
-  // back, the caret restored and the error reported. Answers the repaint.
+  // back, the caret restored and the error reported. What the step adds to the
+  // shared tables (fonts, colours, numbering styles, tables, style names) is
+  // part of the step: undo takes it away again. Answers the repaint.
   TWPRepaint RunEdit(int32_t action, const std::function<TWPRepaint()>& edit);
+  // While alive, the edits run count what the shared tables (and, when asked,
+  // the attached style collection) gained since the scope began as theirs:
+  // for commands that add a font or read styles before their edit starts.
+  class TablesScope {
+   public:
+    TablesScope(TWPRTFTextInput& engine, bool withCollection);
+    ~TablesScope();
+    TablesScope(const TablesScope&) = delete;
+    TablesScope& operator=(const TablesScope&) = delete;
+    // Takes away what the tables gained since the scope began (the command
+    // did not happen).
+    void Drop();
+
+   private:
+    TWPRTFTextInput& engine_;
+    std::unique_ptr<TWPTablesMark> mark_;
+    const TWPTablesMark* outer_;
+  };
   // Formats `par` after a text change and answers its repaint band.
   TWPRepaint Reformat(TParagraph* par);
   // Formats many paragraphs (marked pfReformat) and answers "everything".
@@ -232,6 +253,8 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
 
   std::unique_ptr<TWPSetModeControl> setMode_;
   std::unique_ptr<IWPUndoObjectAccess> undoObjects_;
+  // The mark of the innermost TablesScope, or nullptr.
+  const TWPTablesMark* tablesMark_ = nullptr;
   IWPClipboard* clipboard_ = nullptr;
   int32_t desiredX_ = 0;
   bool caretAtLineEnd_ = false;

@@ -8,10 +8,41 @@
 #include "editing/EditTestDoc.h"
 #include "editing/WPClipboard.h"
 #include "model/WPEmObj.h"
+#include "model/WPNumbering.h"
+#include "model/WPStyCol.h"
 #include "model/WPTables.h"
 
 namespace lumaro::test {
 namespace {
+
+// Clipboard RTF whose font, colour, paragraph style and numbering style are
+// new to the document (k makes them differ from paste to paste); with `table`
+// it brings a table too.
+std::string FragmentWithNewTables(int k, bool table) {
+  EditDoc src({U"new look", U"second"});
+  TAttr a = EditDoc::Attr();
+  a.Font = static_cast<uint8_t>(src.doc->Header().FindFont("Font " + std::to_string(k), 0));
+  a.Color = static_cast<uint8_t>(src.doc->Header().ColorIndex(
+      WPRGB(static_cast<uint8_t>(10 + k * 53 % 240), static_cast<uint8_t>(255 - k * 29 % 200),
+            static_cast<uint8_t>(k * 97 % 256))));
+  const int32_t number = src.doc->NumberStyles.FindOrAddNumberStyle(wp_i, "<" + std::to_string(k),
+                                                                    0, 0, false, 0, 0, "", "]");
+  const int32_t style = src.doc->StyleNumber("style " + std::to_string(k));
+  for (int i = 0; i < 2; ++i) {
+    src.P(i)->SetAttrRange(0, 3, InternAttr(a));
+    src.P(i)->NumberStyle = number;
+    src.P(i)->StyleNr = style;
+  }
+  if (table) {
+    src.At(1, 6);
+    src.doc->InsertTable(2, 1);
+  }
+  TWPMemoryClipboard clip;
+  src.doc->SetClipboard(&clip);
+  src.doc->SelectAll();
+  src.doc->CopyToClipboard();
+  return clip.Get(kMimeRtf).value_or("");
+}
 
 void RandomEdits(uint32_t seed, int steps) {
   EditDoc d({U"The quick brown fox", U"jumps over", U"the lazy dog. And more text here.", U""});
@@ -24,13 +55,17 @@ void RandomEdits(uint32_t seed, int steps) {
   d.At(0, 4);
   d.doc->InsertObject(std::make_shared<TWPOHorzLine>(), 300, 100);
   d.doc->ReformatAll();
+  // Pasted paragraph styles join this collection.
+  TWPStyleCollection styles;
+  d.doc->StyleLink.Attach(&styles);
   d.doc->UndoLink().ClearUndo();
   TWPMemoryClipboard clip;
   d.doc->SetClipboard(&clip);
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   const std::string original = d.Rtf();
-  int pastes = 0;
+  const std::string originalStyles = styles.SaveToString(wpSaveINIFormat);
+  int pastes = 0, newTables = 0;
   static const std::u32string kTexts[] = {U"a",     U"xyz",    U" ",  U"\r",
                                           U"\b",    U"\x7f",   U"\n", U"\t",
                                           U"ab\rc", U"\b\b\b", U"\f", U"Hello, world"};
@@ -41,8 +76,12 @@ void RandomEdits(uint32_t seed, int steps) {
   for (int step = 0; step < steps; ++step) {
     const int op = pick(100);
     const int64_t total = d.doc->Body().TotalLength();
-    if (op < 25) {
+    if (op < 22) {
       d.doc->Move(kMoves[pick(12)], 1 + pick(3), pick(4) == 0);
+    } else if (op < 25) {
+      clip.SetBlocks({{kMimeRtf, FragmentWithNewTables(step, pick(3) == 0)}});
+      d.doc->SetCaretPosition(pick(static_cast<int>(total)));
+      if (d.doc->PasteFromClipboard()) ++newTables;
     } else if (op < 50) {
       d.doc->InputString(kTexts[pick(12)]);
     } else if (op < 58) {
@@ -85,7 +124,12 @@ void RandomEdits(uint32_t seed, int steps) {
         << d.doc->LastError;
   }
   EXPECT_GT(pastes, steps / 50);
+  EXPECT_GT(newTables, steps / 100);
+  // Steps the sequence ended by undoing come back first: redoing everything
+  // later brings them back too.
+  while (d.doc->CanRedo()) d.doc->Redo();
   const std::string final = d.Rtf();
+  const std::string finalStyles = styles.SaveToString(wpSaveINIFormat);
   EXPECT_NE(final, original);
   int undone = 0;
   while (d.doc->CanUndo()) {
@@ -95,11 +139,13 @@ void RandomEdits(uint32_t seed, int steps) {
   }
   EXPECT_GT(undone, steps / 10);
   EXPECT_EQ(d.Rtf(), original) << "seed " << seed;
+  EXPECT_EQ(styles.SaveToString(wpSaveINIFormat), originalStyles) << "seed " << seed;
   while (d.doc->CanRedo()) {
     d.doc->Redo();
     ASSERT_TRUE(d.doc->CheckInvariants());
   }
   EXPECT_EQ(d.Rtf(), final) << "seed " << seed;
+  EXPECT_EQ(styles.SaveToString(wpSaveINIFormat), finalStyles) << "seed " << seed;
 }
 
 TEST(RandomEdits, UndoAllAndRedoAllRestoreTheDocument) {

@@ -1155,6 +1155,10 @@ int TWPRTFWriter::WriteParagraphStart() {
   pendingAttr_ = TAttr{};
   attrWritten_ = false;
   hiddenWritten_ = false;
+  onlyMarkers_ = !par_->Empty();
+  for (int32_t i = 0; i < par_->Length() && onlyMarkers_; ++i)
+    onlyMarkers_ = (par_->Char(i) == kObjStart || par_->Char(i) == kObjEnd) &&
+                   (par_->Attr(i).Style & afsIsObject);
   cursor_ = (From.Par == par_) ? From.Offset : 0;
   if (!whole_ && !rangeGroupOpen_) {
     Raw("{");
@@ -1201,10 +1205,8 @@ int TWPRTFWriter::WriteParagraphEnd() {
   FlushAttr();
   CloseFields();
   // Span markers alone write no text: their look would be taken for the end's.
-  bool onlyMarkers = !par_->Empty();
-  for (int32_t i = 0; i < par_->Length() && onlyMarkers; ++i)
-    onlyMarkers = (par_->Char(i) == kObjStart || par_->Char(i) == kObjEnd) &&
-                  (par_->Attr(i).Style & afsIsObject);
+  const bool onlyMarkers = onlyMarkers_;
+  onlyMarkers_ = false;  // markers closed after the end give no look of their own
   if (!attrWritten_ || onlyMarkers) {
     // A paragraph that wrote no text still gives its own attribute, as an empty
     // one does: the reader takes it for the paragraph end.
@@ -1634,9 +1636,10 @@ int TWPRTFWriter::WriteObject(char32_t marker, int32_t id) {
 }
 
 int TWPRTFWriter::WritePairedObject(char32_t marker, int32_t id) {
-  if ((pendingAttr_.Style & afsIsObject) && !attrWritten_) {
+  if ((pendingAttr_.Style & afsIsObject) && (!attrWritten_ || onlyMarkers_)) {
     // A paragraph that starts with a marker gives its look first, as a paragraph
-    // whose open markers are closed after its end does.
+    // whose open markers are closed after its end does; in a paragraph of
+    // markers alone each gives its own.
     TAttr a = pendingAttr_;
     a.Tag = 0;
     a.Style &= ~(afsIsInsertpoint | afsIsObject | afsHyperLink);

@@ -153,6 +153,7 @@ class TWPRTFWriter : public TWPTextWriter {
   bool rawOpen_ = false;
   bool hiddenWritten_ = false;
   bool attrWritten_ = false;  // attributes were written in this paragraph
+  bool onlyMarkers_ = false;  // the paragraph holds span markers (1, 3) alone
   bool attrValid_ = false;    // lastAttrWords_ are the attributes in force
   std::string lastAttrWords_;
 };

@@ -102,6 +102,9 @@ TEST(RtfRoundTrip, ReadFilesWriteTheSameBytesAfterReadingBack) {
       // ... and where they end after a row in another font.
       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\*\\bkmkstart a}x\\par\\trowd\\cellx1000"
       "\\intbl\\f1 y\\cell\\row\\pard{\\*\\pn\\pnlvlbody\\pndec}\\f0}",
+      // A last paragraph of a bookmark start in another font than its end.
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\*\\bkmkstart a}x\\par\\f1{\\*\\bkmkstart "
+      "b}\\f0}",
       // A bookmark end without its start: the paragraph holds nothing.
       "{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta )}}{\\*\\bkmkend m}}",
   };

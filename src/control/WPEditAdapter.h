@@ -42,6 +42,10 @@ class TWPEditAdapter {
   TWPRepaint SelectRange(int64_t start, int64_t length) { return e_.SelectRange(start, length); }
   TWPRepaint ClearSelection() { return e_.RemoveSelection(); }
   bool HasSelection() const { return e_.HasSelection(); }
+  // The reference id of the object character under the view point (0: none),
+  // and selecting it as an object.
+  int32_t ObjectAt(int32_t x, int64_t y) { return e_.ObjectAt(x - TextLeft(), y); }
+  bool SelectObjectAt(int32_t x, int64_t y) { return e_.SelectObjectAt(x - TextLeft(), y); }
   // Whether the view point lies inside the selection.
   bool InSelection(int32_t x, int64_t y);
   std::u32string SelectedText() const { return e_.SelectedText(); }

@@ -1051,6 +1051,16 @@ void TWPCustomRtfEdit::mousePressEvent(QMouseEvent* ev) {
     return;
   }
   pressPos_ = pos.toPoint();
+  // A click on a picture or other object selects it (a click on the selected
+  // one may start dragging it).
+  if (!shift && (editOptions_ & wpObjectSelecting)) {
+    const int32_t object = edit_->ObjectAt(x, y);
+    if (object && object != engine_->SelectedObject()) {
+      Guard([&] { edit_->SelectObjectAt(x, y); });
+      SelectionChanged();
+      return;
+    }
+  }
   if (!shift && DragAndDropSupport && !readOnly_ && edit_->InSelection(x, y)) {
     dragArmed_ = true;
     return;

@@ -2,7 +2,9 @@
 #include "editing/WPClipboard.h"
 
 #include "editing/WpRtfInp.h"
+#include "model/WPEmObj.h"
 #include "model/WPTables.h"
+#include "model/WPTextObj.h"
 #include "platform/WPCodePage.h"
 #include "platform/WPStream.h"
 
@@ -110,6 +112,24 @@ std::map<std::string, std::string> SelectionToClipboardBlocks(TWPRTFTextInput& e
     blocks[kMimeText] = std::move(text);
   }
   return blocks;
+}
+
+void AddObjectClipboardBlocks(TWPRTFTextInput& engine, int32_t refId,
+                              std::map<std::string, std::string>& blocks) {
+  const TTextObj* ref = engine.ObjectRefs.Ref(refId);
+  const auto* image = ref ? dynamic_cast<const TWPOImageObject*>(ref->Obj.get()) : nullptr;
+  if (!image || !image->HasData()) return;
+  std::string type = image->DataTypeName();
+  if (type == "JPEG") type = "JPG";
+  for (const auto& [mime, name] : kMimePictures) {
+    if (type != name) continue;
+    TWPBytes bytes;
+    if (!image->SaveData(bytes) || bytes.empty()) return;
+    blocks.erase(kMimeHtml);
+    blocks.erase(kMimeText);
+    blocks[mime] = std::string(bytes.begin(), bytes.end());
+    return;
+  }
 }
 
 }  // namespace lumaro

@@ -3,6 +3,7 @@
 // in-memory implementation, and the transfer of a selection to and from it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,5 +48,12 @@ class TWPMemoryClipboard : public IWPClipboard {
 
 // Writes the selection as RTF, HTML and UTF-8 text. Empty without a selection.
 std::map<std::string, std::string> SelectionToClipboardBlocks(TWPRTFTextInput& engine);
+
+// A selected object copies itself: a picture with data of a type in
+// kMimePictures offers that data in place of the HTML and text blocks (which
+// would only name it), so other programs take the picture; the RTF blocks keep
+// the object for documents.
+void AddObjectClipboardBlocks(TWPRTFTextInput& engine, int32_t refId,
+                              std::map<std::string, std::string>& blocks);
 
 }  // namespace lumaro

@@ -486,6 +486,67 @@ TWPRepaint TWPRTFTextInput::SelectTableColumn() {
   return FinishMove(r, true);
 }
 
+// ---------------------------------------------------------------------------
+// object selection
+
+bool TWPRTFTextInput::SelectObjectChar(TParagraph* par, int32_t i) {
+  if (!par || i < 0 || i >= par->Length() || !par->Attr(i).Has(afsIsObject)) return false;
+  const TTextObj* ref = ObjectRefs.Ref(par->Attr(i).Tag);
+  if (!ref || !ref->Obj || ref->IsPaired()) return false;
+  FinishMove(SelectIn(*this, par, i, i + 1), true);
+  selectedObject_ = ref->Id;
+  return true;
+}
+
+bool TWPRTFTextInput::SelectTextObject(int32_t refId) {
+  selectedObject_ = 0;
+  if (refId <= 0) return false;
+  for (TParagraph* p = Active().First(); p; p = p->Next())
+    for (int32_t i = 0; i < p->Length(); ++i)
+      if (p->Attr(i).Has(afsIsObject) && p->Attr(i).Tag == refId) return SelectObjectChar(p, i);
+  return false;
+}
+
+int32_t TWPRTFTextInput::ObjectAt(int32_t x, int64_t y) {
+  const TWPCaretPos pos = TWPHitTester(*this).Hit(x, y);
+  if (!pos.Par || pos.Par->LineCount() == 0) return 0;
+  const TLine& l = pos.Par->Line(pos.Line);
+  if (y < l.Top || y >= static_cast<int64_t>(l.Top) + l.Height) return 0;
+  // The hit offset is the nearer edge: the character is the one before or
+  // after it whose extent holds x.
+  for (int32_t i = std::max(pos.Offset - 1, l.Start); i <= pos.Offset && i < l.End(); ++i) {
+    if (!pos.Par->Attr(i).Has(afsIsObject)) continue;
+    const int32_t x0 = CharToX(pos.Par, pos.Line, i - l.Start);
+    const int32_t x1 = CharToX(pos.Par, pos.Line, i + 1 - l.Start);
+    if (x >= x0 && x < x1) return pos.Par->Attr(i).Tag;
+  }
+  return 0;
+}
+
+bool TWPRTFTextInput::SelectObjectAt(int32_t x, int64_t y) {
+  selectedObject_ = 0;
+  const int32_t id = ObjectAt(x, y);
+  if (!id) return false;
+  const TWPCaretPos pos = TWPHitTester(*this).Hit(x, y);
+  for (int32_t i = std::max(pos.Offset - 1, 0); i <= pos.Offset; ++i)
+    if (i < pos.Par->Length() && pos.Par->Attr(i).Has(afsIsObject) && pos.Par->Attr(i).Tag == id)
+      return SelectObjectChar(pos.Par, i);
+  return false;
+}
+
+int32_t TWPRTFTextInput::SelectedObject() const {
+  TWPPosition a, b;
+  if (!selectedObject_ || cellSelection_ || !SelectionBounds(a, b) || a.Par != b.Par ||
+      b.Offset != a.Offset + 1 || a.Offset >= a.Par->Length())
+    return 0;
+  const TAttr& t = a.Par->Attr(a.Offset);
+  return t.Has(afsIsObject) && t.Tag == selectedObject_ ? selectedObject_ : 0;
+}
+
+bool TWPRTFTextInput::ObjectDeletionRefused() const {
+  return !(EditOptions & wpObjectDeletion) && SelectedObject() != 0;
+}
+
 TWPRepaint TWPRTFTextInput::TrimSelection() {
   TWPPosition a, b;
   if (!SelectionBounds(a, b)) return {};
@@ -715,6 +776,14 @@ void TWPRTFTextInput::KeepCaretInField(TWPPosition before, bool forward) {
 TWPRepaint TWPRTFTextInput::InputString(std::u32string_view text) {
   if (text.empty()) return {};
   if (!Cursor.Par) SetCaret(Active().First(), 0);
+  if (ObjectDeletionRefused()) {
+    // The object stays: deleting keys do nothing, text goes in behind it.
+    if (text.find_first_not_of(U"\b\x7f") == std::u32string_view::npos) return {};
+    TWPPosition a, b;
+    SelectionBounds(a, b);
+    RemoveSelection();
+    SetCaret(b.Par, b.Offset);
+  }
   return RunEdit(wpuaInput, [&]() -> TWPRepaint {
     TWPEditOperations ops(*this);
     TWPRepaint r;
@@ -825,7 +894,7 @@ void TWPRTFTextInput::DeleteSelectionCore(TWPRepaint& r) {
 }
 
 bool TWPRTFTextInput::DeleteSelection() {
-  if (!HasSelection() && !cellSelection_) return false;
+  if ((!HasSelection() && !cellSelection_) || ObjectDeletionRefused()) return false;
   const TWPRepaint r = RunEdit(wpuaDeletion, [&] {
     TWPRepaint rr;
     DeleteSelectionCore(rr);
@@ -1257,12 +1326,13 @@ bool TWPRTFTextInput::CopyToClipboard() {
   if (!clipboard_ || !HasSelection()) return false;
   auto blocks = SelectionToClipboardBlocks(*this);
   if (blocks.empty()) return false;
+  if (const int32_t id = SelectedObject()) AddObjectClipboardBlocks(*this, id, blocks);
   clipboard_->SetBlocks(blocks);
   return true;
 }
 
 bool TWPRTFTextInput::CutToClipboard() {
-  if (ReadOnly) return false;
+  if (ReadOnly || ObjectDeletionRefused()) return false;
   if (!CopyToClipboard()) return false;
   return DeleteSelection();
 }

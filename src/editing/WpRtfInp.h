@@ -129,6 +129,25 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   int64_t SelLength() const;
   std::u32string SelectedText() const;
 
+  // ---- object selection (pictures and other embedded objects)
+  // Selects the object character of reference `refId`: the selection becomes
+  // that character alone. Code markers (bookmarks, spans), references without
+  // an object and references with no character in the active text are not
+  // selected; 0 only ends the object selection. Answers whether an object is
+  // selected now.
+  bool SelectTextObject(int32_t refId);
+  // Selects the object character under the point (x from the text area's left
+  // edge, y in view coordinates), as SelectTextObject.
+  bool SelectObjectAt(int32_t x, int64_t y);
+  // The reference id of the object character under the point, 0 when none.
+  int32_t ObjectAt(int32_t x, int64_t y);
+  // The reference id of the selected object, 0 when none. An object stays
+  // selected while the selection is exactly its character. Copying it also
+  // offers a picture's own data; deleting it (Delete, Backspace, cut, typing
+  // over it) needs wpObjectDeletion in EditOptions, without which typing goes
+  // in behind it.
+  int32_t SelectedObject() const;
+
   // ---- editing; each answers what to repaint (Code 0 when nothing happened)
   TWPRepaint InputString(std::u32string_view text);
   TWPRepaint InsertText(std::u32string_view text) { return InputString(text); }
@@ -253,6 +272,12 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
 
   std::unique_ptr<TWPSetModeControl> setMode_;
   std::unique_ptr<IWPUndoObjectAccess> undoObjects_;
+  // Selects the object character `i` of `par`; false when it is no object.
+  bool SelectObjectChar(TParagraph* par, int32_t i);
+  // Whether a selected object would be deleted though wpObjectDeletion is off.
+  bool ObjectDeletionRefused() const;
+
+  int32_t selectedObject_ = 0;  // reference id; see SelectedObject
   // The mark of the innermost TablesScope, or nullptr.
   const TWPTablesMark* tablesMark_ = nullptr;
   IWPClipboard* clipboard_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "control/WPRich.h"
 #include "model/WPTables.h"
+#include "platform/WPPicture.h"
 #include "qt/QtTestApp.h"
 #include "support/TestSupport.h"
 
@@ -190,6 +191,36 @@ TEST_F(RichTextTest, MouseClickDragDoubleAndTripleClick) {
   QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, beta + QPoint(8, 0));
   QTest::mouseRelease(ed->viewport(), Qt::LeftButton, {}, beta + QPoint(8, 0));
   EXPECT_EQ(ed->SelectedText(), U"alpha beta gamma");
+}
+
+TEST_F(RichTextTest, AClickSelectsAPictureWhichDeleteRemovesWithUndo) {
+  ed->InputString(U"ab");
+  TWPImage image;
+  image.width = 40;
+  image.height = 30;
+  image.dpiX = image.dpiY = 96;
+  image.pixels.assign(40 * 30, 0xFF336699u);
+  const auto png = EncodePng(image);
+  ASSERT_TRUE(png.Ok());
+  ed->SetCaretPosition(1);
+  const std::string bytes(png.Value().begin(), png.Value().end());
+  ASSERT_TRUE(ed->Engine().PastePicture(bytes, "PNG"));
+  ed->SetCaretPosition(1);
+  const QPoint picture = CaretPoint() + QPoint(4, 0);
+  ed->SetCaretPosition(0);
+  QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, picture);
+  const int32_t id = ed->Engine().Body().First()->Attr(1).Tag;
+  EXPECT_EQ(ed->Engine().SelectedObject(), id);
+  QTest::keyClick(ed.get(), Qt::Key_Delete);
+  EXPECT_EQ(Text(*ed), U"ab");
+  ed->Undo();
+  ASSERT_EQ(ed->Engine().Body().First()->Length(), 3);
+  EXPECT_TRUE(ed->Engine().Body().First()->Attr(1).Has(afsIsObject));
+  // A click on text selects no object.
+  ed->SetCaretPosition(0);
+  const QPoint a = CaretPoint() + QPoint(1, 0);
+  QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, a);
+  EXPECT_EQ(ed->Engine().SelectedObject(), 0);
 }
 
 TEST_F(RichTextTest, HyperlinksAnswerDoubleOrSingleClicks) {

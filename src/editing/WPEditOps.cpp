@@ -353,6 +353,29 @@ TWPPosition TWPEditOperations::InsertFragment(TWPRTFText& fragment, TWPPosition 
     while (to > from && !parts[to - 1].Cell && parts[to - 1].Empty()) --to;
     const bool rows = from < to && std::all_of(parts.begin() + from, parts.begin() + to,
                                                [](const PastedPar& p) { return p.Cell; });
+    // One row of fewer cells than the caret's row (some cells of a row) fills
+    // the caret's cell and those to its right, when it fits: their text is
+    // replaced, as in other word processors.
+    const int32_t n = static_cast<int32_t>(to - from);
+    const int32_t column = CellIndex(par);
+    const int32_t rowCells = CellIndex(RowLastCell(par)) + 1;
+    bool oneRow = rows;
+    for (size_t k = from + 1; oneRow && k < to; ++k)
+      oneRow = (parts[k].Format.Flags & pfCellPrev) != 0;
+    if (oneRow && n < rowCells && column + n <= rowCells) {
+      TParagraph* cell = par;
+      for (size_t k = from; k < to; ++k) {
+        if (k > from) cell = CellInRow(par, column + static_cast<int32_t>(k - from));
+        undo.RecordChange(cell, wpuText, wpuaPaste);
+        Release(cell, 0, cell->Length());
+        cell->Erase(0, cell->Length());
+        cell->Insert(0, parts[k].Text, parts[k].Attrs.data());
+        cell->SetEndAttrIndex(parts[k].EndAttr);
+        cell->ResetLines();
+        cell->MarkReformat();
+      }
+      return {cell, cell->Length()};
+    }
     if (rows) {
       // Whole rows become rows of this table above the caret's row.
       TParagraph* rowStart = RowFirstCell(par);

@@ -43,8 +43,10 @@ class TWPEditOperations {
   };
   // Inserts the paragraphs of `fragment` at `at`: fonts, colours, objects,
   // numbering styles, paragraph style names and tables are taken into this
-  // document. In a table cell, a fragment of whole rows becomes rows above the
-  // cell's row and anything else goes in as one run of text. Without the
+  // document. In a table cell, one row of fewer cells than the cell's row
+  // fills the cell and those to its right (their text replaced) when it fits,
+  // other whole rows become rows above the cell's row, and anything else goes
+  // in as one run of text. Without the
   // wpcoPreserve... options the pasted paragraphs take the borders, shading
   // and indents of the paragraph at `at`. Answers the position behind the
   // inserted text.

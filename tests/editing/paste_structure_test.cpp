@@ -151,6 +151,57 @@ TEST(PasteStructure, RowsIntoATableAndTextIntoACell) {
   EXPECT_EQ(Cells(cell)[0]->Text(), U"abefore\na\tb\nc\td\nafter");
 }
 
+// "before", a table of `columns` columns whose cells hold `texts`, "after".
+void MakeTableOf(EditDoc& d, int32_t columns, const std::vector<std::u32string>& texts) {
+  d.Set({U"before", U"after"});
+  d.At(0, 6);
+  ASSERT_TRUE(d.doc->InsertTable(columns, static_cast<int32_t>(texts.size()) / columns));
+  size_t k = 0;
+  for (TParagraph* p = d.FirstCell(); p && p->IsCell(); p = p->Next())
+    p->Insert(0, texts[k++], InternAttr(EditDoc::Attr()));
+  d.doc->ReformatAll();
+  d.doc->UndoLink().ClearUndo();
+}
+
+TEST(PasteStructure, SomeCellsOfARowFillTheCellsFromTheCaretRightwards) {
+  EditDoc src;
+  MakeTableOf(src, 3, {U"1", U"2", U"3"});
+  TWPMemoryClipboard clip;
+  src.doc->SetClipboard(&clip);
+  src.doc->SetSelectionPoint(Cells(src)[0], 0, false);
+  src.doc->SetSelectionPoint(Cells(src)[1], 1, true);
+  ASSERT_TRUE(src.doc->CellSelection());
+  ASSERT_TRUE(src.doc->CopyToClipboard());
+  struct Case {
+    int32_t column;
+    std::u32string cells;  // afterwards
+    int32_t caretCell;     // index into the cells afterwards
+  };
+  const Case cases[] = {
+      {0, U"1|2|c|d|e|f|", 1},
+      {1, U"a|1|2|d|e|f|", 2},
+      // No room to the right: the cells go in as a row above.
+      {2, U"1|2|a|b|c|d|e|f|", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    EditDoc dst;
+    MakeTableOf(dst, 3, {U"a", U"b", U"c", U"d", U"e", U"f"});
+    dst.doc->SetClipboard(&clip);
+    dst.doc->SetCaret(Cells(dst)[static_cast<size_t>(c.column)], 1);
+    const std::string before = dst.Rtf();
+    ASSERT_TRUE(dst.doc->PasteFromClipboard()) << dst.doc->LastError;
+    EXPECT_TRUE(dst.doc->CheckInvariants());
+    EXPECT_EQ(CellTexts(dst), c.cells);
+    EXPECT_EQ(dst.doc->Cursor.Par, Cells(dst)[static_cast<size_t>(c.caretCell)]);
+    const std::string after = dst.Rtf();
+    dst.doc->Undo();
+    EXPECT_EQ(dst.Rtf(), before);
+    dst.doc->Redo();
+    EXPECT_EQ(dst.Rtf(), after);
+  }
+}
+
 TEST(PasteStructure, ACellSelectionCopiesItsCellsOnly) {
   EditDoc src;
   MakeTable(src);

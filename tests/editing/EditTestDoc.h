@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "editing/WPClipboard.h"
 #include "editing/WpRtfInp.h"
 #include "model/WPDocumentUndo.h"
+#include "model/WPNumbering.h"
 #include "platform/WPFakeMeasurer.h"
+#include "platform/WPPicture.h"
 #include "platform/WPStream.h"
 
 namespace lumaro::test {
@@ -83,5 +86,45 @@ class EditDoc {
     return s.ToString();
   }
 };
+
+// Clipboard RTF whose font, colour, paragraph style and numbering style are
+// new to the document (k makes them differ from paste to paste); with `table`
+// it brings a table too.
+inline std::string FragmentWithNewTables(int k, bool table) {
+  EditDoc src({U"new look", U"second"});
+  TAttr a = EditDoc::Attr();
+  a.Font = static_cast<uint8_t>(src.doc->Header().FindFont("Font " + std::to_string(k), 0));
+  a.Color = static_cast<uint8_t>(src.doc->Header().ColorIndex(
+      WPRGB(static_cast<uint8_t>(10 + k * 53 % 240), static_cast<uint8_t>(255 - k * 29 % 200),
+            static_cast<uint8_t>(k * 97 % 256))));
+  const int32_t number = src.doc->NumberStyles.FindOrAddNumberStyle(wp_i, "<" + std::to_string(k),
+                                                                    0, 0, false, 0, 0, "", "]");
+  const int32_t style = src.doc->StyleNumber("style " + std::to_string(k));
+  for (int i = 0; i < 2; ++i) {
+    src.P(i)->SetAttrRange(0, 3, InternAttr(a));
+    src.P(i)->NumberStyle = number;
+    src.P(i)->StyleNr = style;
+  }
+  if (table) {
+    src.At(1, 6);
+    src.doc->InsertTable(2, 1);
+  }
+  TWPMemoryClipboard clip;
+  src.doc->SetClipboard(&clip);
+  src.doc->SelectAll();
+  src.doc->CopyToClipboard();
+  return clip.Get(kMimeRtf).value_or("");
+}
+
+// A PNG of width x height pixels of one colour at 96 dpi.
+inline std::string TestPng(int32_t width, int32_t height) {
+  TWPImage image;
+  image.width = width;
+  image.height = height;
+  image.dpiX = image.dpiY = 96;
+  image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF336699u);
+  auto png = EncodePng(image);
+  return png.Ok() ? std::string(png.Value().begin(), png.Value().end()) : std::string();
+}
 
 }  // namespace lumaro::test

@@ -147,14 +147,7 @@ TEST(Clipboard, PicturesArePastedScaledIntoTheTextArea) {
   EditDoc d({U"ab"});  // text area 1000 twips wide
   TWPMemoryClipboard clip;
   d.doc->SetClipboard(&clip);
-  TWPImage image;
-  image.width = 200;
-  image.height = 100;
-  image.dpiX = image.dpiY = 96;
-  image.pixels.assign(200 * 100, 0xFF336699u);
-  auto png = EncodePng(image);
-  ASSERT_TRUE(png.Ok());
-  clip.SetBlocks({{"image/png", std::string(png.Value().begin(), png.Value().end())}});
+  clip.SetBlocks({{"image/png", TestPng(200, 100)}});
   d.At(0, 1);
   ASSERT_TRUE(d.doc->PasteFromClipboard()) << d.doc->LastError;
   ASSERT_TRUE(d.P(0)->Attr(1).Has(afsIsObject));

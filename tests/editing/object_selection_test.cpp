@@ -15,22 +15,12 @@
 namespace lumaro::test {
 namespace {
 
-std::string Png() {
-  TWPImage image;
-  image.width = 20;
-  image.height = 10;
-  image.dpiX = image.dpiY = 96;
-  image.pixels.assign(20 * 10, 0xFF336699u);
-  auto png = EncodePng(image);
-  return png.Ok() ? std::string(png.Value().begin(), png.Value().end()) : std::string();
-}
-
 // "a", a picture, "b"; undo cleared. Answers the picture's reference id.
 int32_t WithPicture(EditDoc& d, TWPMemoryClipboard& clip) {
   d.Set({U"ab", U"cd"});
   d.doc->SetClipboard(&clip);
   d.doc->EditOptions |= wpObjectSelecting | wpObjectDeletion;
-  clip.SetBlocks({{"image/png", Png()}});
+  clip.SetBlocks({{"image/png", TestPng(20, 10)}});
   d.At(0, 1);
   if (!d.doc->PasteFromClipboard() || !d.P(0)->Attr(1).Has(afsIsObject)) return 0;
   d.doc->ReformatAll();
@@ -66,7 +56,7 @@ TEST(ObjectSelection, SelectsByReferenceAndPointAndCopiesThePicture) {
 
   ASSERT_TRUE(d.doc->SelectTextObject(id));
   ASSERT_TRUE(d.doc->CopyToClipboard());
-  EXPECT_EQ(clip.Get("image/png").value_or(""), Png());
+  EXPECT_EQ(clip.Get("image/png").value_or(""), TestPng(20, 10));
   EXPECT_FALSE(clip.Get(kMimeText).has_value());
   EXPECT_FALSE(clip.Get(kMimeHtml).has_value());
   // Pasted into another document, it is a picture again (through the RTF).
@@ -82,7 +72,7 @@ TEST(ObjectSelection, SelectsByReferenceAndPointAndCopiesThePicture) {
   ASSERT_NE(image, nullptr);
   TWPBytes bytes;
   ASSERT_TRUE(image->SaveData(bytes));
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), Png());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), TestPng(20, 10));
 }
 
 TEST(ObjectSelection, DeletingCommandsRemoveTheObjectWithUndo) {

@@ -30,41 +30,18 @@ std::string Tables(EditDoc& d, const TWPStyleCollection& styles) {
   return s + styles.SaveToString(wpSaveINIFormat);
 }
 
-// Two numbered paragraphs of style "quote" in font "Zapfino" and a new colour,
-// and a table.
-std::string Fragment() {
-  EditDoc src({U"one", U"two"});
-  TAttr a = EditDoc::Attr();
-  a.Font = static_cast<uint8_t>(src.doc->Header().FindFont("Zapfino", 0));
-  a.Color = static_cast<uint8_t>(src.doc->Header().ColorIndex(WPRGB(100, 150, 200)));
-  const int32_t n =
-      src.doc->NumberStyles.FindOrAddNumberStyle(wp_i, "<", 0, 0, false, 0, 0, "", "]");
-  for (int i = 0; i < 2; ++i) {
-    src.P(i)->SetAttrRange(0, 2, InternAttr(a));
-    src.P(i)->NumberStyle = n;
-    src.P(i)->StyleNr = src.doc->StyleNumber("quote");
-  }
-  src.At(1, 3);
-  src.doc->InsertTable(2, 1);
-  TWPMemoryClipboard clip;
-  src.doc->SetClipboard(&clip);
-  src.doc->SelectAll();
-  src.doc->CopyToClipboard();
-  return clip.Get(kMimeRtf).value_or("");
-}
-
 TEST(PasteUndo, UndoTakesAwayWhatThePasteAddedAndRedoBringsItBack) {
   EditDoc d({U"x"});
   TWPStyleCollection styles;
   d.doc->StyleLink.Attach(&styles);
   TWPMemoryClipboard clip;
   d.doc->SetClipboard(&clip);
-  clip.SetBlocks({{kMimeRtf, Fragment()}});
+  clip.SetBlocks({{kMimeRtf, FragmentWithNewTables(7, true)}});
   const std::string rtf = d.Rtf(), tables = Tables(d, styles);
   ASSERT_TRUE(d.doc->PasteFromClipboard()) << d.doc->LastError;
   const std::string pastedRtf = d.Rtf(), pastedTables = Tables(d, styles);
   // Each table gained something.
-  for (const char* part : {"Zapfino", "c17=", "s=quote", "[quote]", "t1;"})
+  for (const char* part : {"Font 7", "c17=", "s=style 7", "[style 7]", "t1;"})
     EXPECT_NE(pastedTables.find(part), std::string::npos) << part;
   EXPECT_NE(d.doc->UndoLink().UndoStack().UndoHint(), "Undo");
   for (int round = 0; round < 2; ++round) {
@@ -92,7 +69,7 @@ TEST(PasteUndo, PastesThatDoNotHappenLeaveNoTablesBehind) {
          };
        }},
   };
-  const std::string fragment = Fragment();
+  const std::string fragment = FragmentWithNewTables(7, true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EditDoc d({U"x"});

@@ -377,7 +377,7 @@ TEST(HtmlReader, EncodingsDecodeToTheSameText) {
       "<meta charset=\"windows-1252\"><p>caf\xe9 \x80</p>",
       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\"><p>caf\xe9 "
       "\x80</p>",
-      std::string("\xff\xfe<\0p\0>\0c\0a\0f\0\xe9\0 \0\xac\x20", 22),
+      std::string("\xff\xfe<\0p\0>\0c\0a\0f\0\xe9\0 \0\xac\x20", 20),
   };
   for (const std::string& html : cases) {
     TWPRTFTextIo doc;

@@ -728,8 +728,11 @@ bool TWPRTFReader::BeginFootnote() {
   ++footnoteCount_;
   TParagraph* p = target_.Par;
   footnoteAnchor_ = U'?';
-  if (p->Length() > 0) {
-    const int32_t i = p->Length() - 1;
+  // The anchor is the last character before the footnote; line breaks and tabs
+  // are passed over (written as an anchor they would read back as text).
+  int32_t i = p->Length() - 1;
+  while (i >= 0 && p->Char(i) < 32 && p->Char(i) > 3) --i;
+  if (i >= 0) {
     TAttr a = p->Attr(i);
     if (!(a.Style & afsIsObject)) {
       a.Style = (a.Style | afsIsFootnote) & ~afsHidden;

@@ -1011,10 +1011,16 @@ void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
 }
 
 void TWPRTFWriter::WriteParagraphValues(const TParagraph& p, bool cell) {
-  // Tab stops in position order (the reader numbers them as they come).
+  // Tab stops in position order, then by kind (the reader numbers them as they
+  // come, so stops at one position come in an order of their own).
   const TTextHeader& h = Engine->Header();
-  for (int32_t slot : h.TabOrder()) {
-    if (!p.TabSet.Has(slot) || h.TabPos(slot) <= 0) continue;
+  std::vector<int32_t> stops;
+  for (int32_t slot : h.TabOrder())
+    if (p.TabSet.Has(slot) && h.TabPos(slot) > 0) stops.push_back(slot);
+  std::stable_sort(stops.begin(), stops.end(), [&h](int32_t a, int32_t b) {
+    return std::pair(h.TabPos(a), h.TabKind(a)) < std::pair(h.TabPos(b), h.TabKind(b));
+  });
+  for (int32_t slot : stops) {
     switch (h.TabKind(slot)) {
       case 1:
         Word("tqr");

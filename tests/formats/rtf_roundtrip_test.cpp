@@ -105,6 +105,8 @@ TEST(RtfRoundTrip, ReadFilesWriteTheSameBytesAfterReadingBack) {
       // A last paragraph of a bookmark start in another font than its end.
       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\*\\bkmkstart a}x\\par\\f1{\\*\\bkmkstart "
       "b}\\f0}",
+      // A footnote after a line break anchors on the character before it.
+      "{\\rtf1\\trowd\\cellx1000\\intbl ab\\par{\\footnote note}\\cell\\row}",
       // A bookmark end without its start: the paragraph holds nothing.
       "{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta )}}{\\*\\bkmkend m}}",
   };

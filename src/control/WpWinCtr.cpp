@@ -525,6 +525,17 @@ void TWPCustomRtfEdit::FlushTyping() {
   Changed(r);
 }
 
+bool TWPCustomRtfEdit::RunCommand(const std::function<TWPRepaint()>& op) {
+  FlushTyping();
+  edited_ = false;
+  TWPRepaint r;
+  const bool ok = Guard([&] { r = op(); });
+  const bool edited = edited_;
+  Changed(r);
+  if (!edited) SelectionChanged();
+  return ok;
+}
+
 bool TWPCustomRtfEdit::Undo() {
   FlushTyping();
   if (readOnly_) return false;

@@ -108,6 +108,10 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   void ReformatAll();
   // Inserts what the typing buffer holds (movements and commands do it first).
   void FlushTyping();
+  // Runs an engine operation for the application's commands as the control runs its
+  // own: typing flushed first, a failure reported (false), and afterwards the
+  // modified flag, Change, repaint and the attribute report as after an edit.
+  bool RunCommand(const std::function<TWPRepaint()>& op);
   const std::string& LastError() const { return lastError_; }
 
   // ---- geometry (for rulers, tests and the shell)

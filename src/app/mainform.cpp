@@ -78,6 +78,7 @@ TfrmMain::TfrmMain(TLumaroSettings& settings, IAppDialogs& dialogs, ITextConvert
     ApplyActivation(child);
   });
   CreateActions();
+  CreateCommandActions();
   CreateMenus();
   CreateToolbars();
   CreateStatusBar();
@@ -98,7 +99,7 @@ TfrmMain::TfrmMain(TLumaroSettings& settings, IAppDialogs& dialogs, ITextConvert
   ListMRU.SetMaxCount(settings_.MaxMRU());
   ListMRU.Assign(settings_.RecentFiles());
   RebuildRecentMenu();
-  LoadToolbarLayout(*this, {StandardBar, OpenDocumentsBar}, ToolbarFile());
+  LoadToolbarLayout(*this, {StandardBar, FormatBar, OpenDocumentsBar}, ToolbarFile());
   SetMenuStyle(settings_.MenuStyle());
   IndentStep = settings_.Editor().IndentTwips();
   UpdateActions();
@@ -184,13 +185,8 @@ void TfrmMain::CreateMenus() {
   recentSeparator_ = fileMenu_->addSeparator();
   fileMenu_->addSeparator();
   fileMenu_->addAction(acFileExit);
-
-  QMenu* view = menuBar()->addMenu("&View");
-  toolbarsMenu_ = view->addMenu("&Toolbars");
-  view->addSeparator();
-  view->addAction(acViewWordWrap);
-  QMenu* insert = menuBar()->addMenu("&Insert");
-  insert->addAction(acInsertFile);
+  // Edit, View, Insert, Format and Text.
+  CreateCommandMenus();
   QMenu* tools = menuBar()->addMenu("T&ools");
   tools->addAction(acToolsPreferences);
 
@@ -204,10 +200,9 @@ void TfrmMain::CreateMenus() {
 void TfrmMain::CreateToolbars() {
   StandardBar = new QToolBar("Standard", this);
   StandardBar->setObjectName("Standard");
-  StandardBar->addActions({acFileNew, acFileOpen, acFileSave});
-  StandardBar->addSeparator();
-  StandardBar->addActions({acWindowsCascade, acWindowsTileHoriz, acWindowsTileVertical});
+  FillStandardBar();
   addToolBar(Qt::TopToolBarArea, StandardBar);
+  CreateFormatBar();
 
   OpenDocumentsBar = new QToolBar("Open documents", this);
   OpenDocumentsBar->setObjectName("OpenDocuments");
@@ -218,6 +213,7 @@ void TfrmMain::CreateToolbars() {
   barGroup_->setExclusive(true);
 
   toolbarsMenu_->addAction(StandardBar->toggleViewAction());
+  toolbarsMenu_->addAction(FormatBar->toggleViewAction());
   toolbarsMenu_->addAction(OpenDocumentsBar->toggleViewAction());
 }
 
@@ -269,6 +265,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::UpdateActions() {
+  updatePending_ = false;
+  UpdateCommandActions(ActiveChild());
   const bool doc = ActiveChild() != nullptr;
   for (QAction* a : {acFileClose, acFileSave, acFileSaveAs, acInsertFile, acWindowsCascade,
                      acWindowsTileHoriz, acWindowsTileVertical, acWindowsNext, acWindowsPrevious,
@@ -357,6 +355,7 @@ void TfrmMain::CreateChild(const QString& name) {
   sw->setAttribute(Qt::WA_DeleteOnClose);
   sw->setWindowTitle(name);
   ListWindows.emplace_back(name, child);
+  HookEditor(child);
 
   auto* button = new QAction(style()->standardIcon(QStyle::SP_FileIcon), name, this);
   button->setObjectName(QString("MDI%1").arg(LastWindowId));
@@ -401,13 +400,16 @@ void TfrmMain::ApplyActivation(TfrmChild* child) {
   const TEditorSettings ed = settings_.Editor();
   child->Editor().SetViewFlags(ed.GrayLines, ed.EODLine);
   acViewWordWrap->setChecked(child->Editor().WordWrap());
+  ApplyViewState(child);
   if (QAction* b = BarButtonOf(child)) b->setChecked(true);
   UpdateActions();
   UpdateStatus();
 }
 
 void TfrmMain::ChildChanged(TfrmChild* child) {
-  if (child == ActiveChild()) UpdateStatus();
+  if (child != ActiveChild()) return;
+  UpdateStatus();
+  ScheduleActionUpdate();
 }
 
 void TfrmMain::UpdateStatus() {
@@ -519,13 +521,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   for (TfrmChild* child : Children())
     if (QMdiSubWindow* sw = SubWindowOf(child)) sw->close();
   settings_.SetRecentFiles(ListMRU.Items());
-  SaveToolbarLayout(*this, {StandardBar, OpenDocumentsBar}, ToolbarFile());
+  SaveToolbarLayout(*this, {StandardBar, FormatBar, OpenDocumentsBar}, ToolbarFile());
   event->accept();
 }
 
 void TfrmMain::WriteBackState() {
   settings_.SetRecentFiles(ListMRU.Items());
-  SaveToolbarLayout(*this, {StandardBar, OpenDocumentsBar}, ToolbarFile());
+  SaveToolbarLayout(*this, {StandardBar, FormatBar, OpenDocumentsBar}, ToolbarFile());
 }
 
 // ---------------------------------------------------------------------------- start-up
@@ -592,11 +594,10 @@ void TfrmMain::RunShowStep() {
 
 void TfrmMain::ResetToolbars() {
   StandardBar->clear();
-  StandardBar->addActions({acFileNew, acFileOpen, acFileSave});
-  StandardBar->addSeparator();
-  StandardBar->addActions({acWindowsCascade, acWindowsTileHoriz, acWindowsTileVertical});
+  FillStandardBar();
   addToolBar(Qt::TopToolBarArea, StandardBar);
   StandardBar->show();
+  CreateFormatBar();
   addToolBar(Qt::BottomToolBarArea, OpenDocumentsBar);
   OpenDocumentsBar->show();
 }

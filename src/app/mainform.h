@@ -29,6 +29,7 @@ namespace lumaro {
 class IAppDialogs;
 class ITextConverters;
 class TfrmChild;
+class TWPRichText;
 
 // The texts the frame shows.
 inline constexpr const char* kSaveQuestion = "Do you want to save latest changes to this document?";
@@ -122,6 +123,23 @@ class TfrmMain : public QMainWindow {
       *acWindowsPrevious, *acWindowsMaximize, *acWindowsMinimize, *acWindowsArrangeIcons,
       *acWindowsClose;
 
+  // Edit, View and Format commands on the active window's editor.
+  QAction *acEditUndo, *acEditRedo, *acEditCut, *acEditCopy, *acEditPaste, *acEditDelete,
+      *acEditSelectAll, *acEditSelectLine, *acEditSelectSentence, *acEditSelectParagraph,
+      *acEditSelectPage, *acEditSelectTable, *acEditSelectRow, *acEditSelectColumn;
+  QAction *acViewControlChars, *acViewNormal, *acViewPageLayout, *acViewZoomNormal,
+      *acViewZoomPageWidth, *acViewZoomFullPage;
+  QAction *acFormatBold, *acFormatItalic, *acFormatUnderline, *acFormatStrikeout,
+      *acFormatSuperScript, *acFormatSubScript, *acFormatAlignLeft, *acFormatAlignCenter,
+      *acFormatAlignRight, *acFormatAlignJustify, *acFormatBullet, *acFormatNumbering,
+      *acFormatIncIndent, *acFormatDecIndent;
+  QToolBar* FormatBar = nullptr;
+  // The editor's pop-up menu (shown on a right click in any editor).
+  QMenu* EditorPopup = nullptr;
+  // Sets every action's enabled and down state from the active window; runs when the
+  // application is idle after a change.
+  void UpdateActions();
+
   std::filesystem::path ToolbarFile() const;
   // Writes placement, recent files and toolbar layout (the close step's writes).
   void WriteBackState();
@@ -138,7 +156,21 @@ class TfrmMain : public QMainWindow {
   void CreateStatusBar();
   void RebuildRecentMenu();
   void RebuildWindowMenu();
-  void UpdateActions();
+  // Edit, View and Format commands (mainform_commands.cpp).
+  void CreateCommandActions();
+  void CreateCommandMenus();
+  void FillStandardBar();
+  void CreateFormatBar();
+  void UpdateCommandActions(TfrmChild* child);
+  void ApplyViewState(TfrmChild* child);
+  // The active window's editing control; nullptr without a window.
+  TWPRichText* ActiveEditor() const;
+  // Runs `command` on the active editor when there is one; a refused change is shown
+  // unless `quiet`.
+  void OnEditor(const std::function<bool(TWPRichText&)>& command, bool quiet = false);
+  void ScheduleActionUpdate();
+  // Connects the window's editor to the pop-up menu.
+  void HookEditor(TfrmChild* child);
   void UpdateStatus();
   void ClearStatus();
   void ApplyActivation(TfrmChild* child);
@@ -168,6 +200,7 @@ class TfrmMain : public QMainWindow {
   std::vector<QAction*> recentActions_;
   QActionGroup* barGroup_ = nullptr;
   TMenuStyle menuStyle_ = TMenuStyle::Flat;
+  bool updatePending_ = false;
 };
 
 }  // namespace lumaro

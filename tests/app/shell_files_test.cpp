@@ -54,7 +54,8 @@ TEST(ShellFiles, ToolbarLayoutSurvivesARestart) {
   for (QAction* a : again.StandardBar->actions())
     names << (a->isSeparator() ? "-" : a->objectName());
   EXPECT_EQ(names.join(','),
-            "acFileNew,acFileOpen,-,acWindowsCascade,acWindowsTileHoriz,acWindowsTileVertical");
+            "acFileNew,acFileOpen,-,acEditCut,acEditCopy,acEditPaste,-,acEditUndo,acEditRedo,-,"
+            "acWindowsCascade,acWindowsTileHoriz,acWindowsTileVertical");
   // Unknown names and damaged lines are ignored.
   WriteFile(f.ConfigDir / "toolbars.ini",
             "[Toolbar Standard]\nItems=acNothing,,acFileSave\ngarbage\n");

@@ -176,7 +176,7 @@ void TfrmMain::CreateCommandActions() {
                                            : nullptr;
           const WrtStyle otherBit = bit == afsSuper ? afsSub : afsSuper;
           OnEditor([&](TWPRichText& e) {
-            if (other && on && (CaretFormat(e).Style & otherBit)) {
+            if (other && (CaretFormat(e).Style & otherBit)) {
               other->setChecked(false);
               if (!SetStyleBits(e, otherBit, false)) return false;
             }
@@ -308,9 +308,9 @@ void TfrmMain::CreateFormatBar() {
   FormatBar->addActions({acFormatIncIndent, acFormatDecIndent});
   FormatBar->addSeparator();
   FormatBar->addActions({acFormatBullet, acFormatNumbering});
-  // The third row at the top.
-  addToolBarBreak(Qt::TopToolBarArea);
+  // A row of its own at the top.
   addToolBar(Qt::TopToolBarArea, FormatBar);
+  if (!toolBarBreak(FormatBar)) insertToolBarBreak(FormatBar);
   FormatBar->show();
 }
 

@@ -255,6 +255,7 @@ TEST(ShellCommands, SelectCommandsSelectTheUnitAroundTheCaret) {
       {f.Frame->acEditSelectLine, 2, 0, "One. Two three! Four"},
       {f.Frame->acEditSelectRow, 28, 0, "a2\nb2"},
       {f.Frame->acEditSelectTable, 28, 0, "a1\nb1\na2\nb2"},
+      {f.Frame->acEditSelectPage, 2, 0, "One. Two three! Four\na1\nb1\na2\nb2\nend\n"},
   };
   for (const Case& c : cases) {
     f.Ed->SelectRange(c.caret, c.selLength);

@@ -2,6 +2,7 @@
 // toolbar, the editor's pop-up menu and the enable and down states set when idle.
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -236,7 +237,38 @@ void TfrmMain::CreateCommandActions() {
        [this] { OnEditor([this](TWPRichText& e) { return ShiftIndent(e, -IndentStep); }, true); });
 }
 
+namespace {
+
+// Images from the desktop's icon theme where it has them; without one the buttons show
+// their captions.
+void SetThemeIcons(const std::initializer_list<std::pair<QAction*, const char*>> icons) {
+  for (const auto& [action, name] : icons)
+    if (QIcon::hasThemeIcon(name)) action->setIcon(QIcon::fromTheme(name));
+}
+
+}  // namespace
+
 void TfrmMain::CreateCommandMenus() {
+  SetThemeIcons({{acEditUndo, "edit-undo"},
+                 {acEditRedo, "edit-redo"},
+                 {acEditCut, "edit-cut"},
+                 {acEditCopy, "edit-copy"},
+                 {acEditPaste, "edit-paste"},
+                 {acEditDelete, "edit-delete"},
+                 {acEditSelectAll, "edit-select-all"},
+                 {acFormatBold, "format-text-bold"},
+                 {acFormatItalic, "format-text-italic"},
+                 {acFormatUnderline, "format-text-underline"},
+                 {acFormatStrikeout, "format-text-strikethrough"},
+                 {acFormatAlignLeft, "format-justify-left"},
+                 {acFormatAlignCenter, "format-justify-center"},
+                 {acFormatAlignRight, "format-justify-right"},
+                 {acFormatAlignJustify, "format-justify-fill"},
+                 {acFormatIncIndent, "format-indent-more"},
+                 {acFormatDecIndent, "format-indent-less"},
+                 {acViewZoomNormal, "zoom-original"},
+                 {acViewZoomFullPage, "zoom-fit-best"}});
+
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addActions({acEditUndo, acEditRedo});
   edit->addSeparator();

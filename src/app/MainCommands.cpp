@@ -26,15 +26,17 @@ TWPRichText* TfrmMain::ActiveEditor() const {
 void TfrmMain::OnEditor(const std::function<bool(TWPRichText&)>& command, bool quiet) {
   TWPRichText* ed = ActiveEditor();
   if (!ed) return;
-  bool ok = false;
+  // What the control reports while the command runs is the command's failure.
+  QString error;
+  const QMetaObject::Connection watch = connect(ed, &TWPCustomRtfEdit::ErrorReported, this,
+                                                [&error](const QString& m) { error = m; });
   try {
-    ok = command(*ed);
+    command(*ed);
   } catch (const std::exception& e) {
-    if (!quiet) ReportError(QString::fromStdString(e.what()));
-    ok = true;  // shown already
+    error = QString::fromStdString(e.what());
   }
-  if (!ok && !quiet && !ed->LastError().empty())
-    ReportError(QString::fromStdString(ed->LastError()));
+  disconnect(watch);
+  if (!error.isEmpty() && !quiet) ReportError(error);
   UpdateActions();
 }
 

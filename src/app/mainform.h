@@ -165,8 +165,8 @@ class TfrmMain : public QMainWindow {
   void ApplyViewState(TfrmChild* child);
   // The active window's editing control; nullptr without a window.
   TWPRichText* ActiveEditor() const;
-  // Runs `command` on the active editor when there is one; a refused change is shown
-  // unless `quiet`.
+  // Runs `command` on the active editor when there is one; a failure the editor reports
+  // meanwhile is shown unless `quiet`.
   void OnEditor(const std::function<bool(TWPRichText&)>& command, bool quiet = false);
   void ScheduleActionUpdate();
   // Connects the window's editor to the pop-up menu.

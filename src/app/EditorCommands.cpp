@@ -98,6 +98,8 @@ TCaretFormat CaretFormat(TWPRichText& ed) {
     f.Alignment = par.Alignment;
     f.NumberStyle = par.NumberStyle;
     f.IndentLeft = par.IndentLeft;
+    f.SpaceBetween = par.SpaceBetween;
+    f.MultSpace = (par.Flags & pfMultSpace) != 0;
   }
   return f;
 }
@@ -113,6 +115,14 @@ bool SetAlignment(TWPRichText& ed, uint8_t alignment) {
   TWPParChange c;
   c.Mask = TWPParChange::Alignment;
   c.Values.Alignment = alignment;
+  return ApplyPar(ed, c);
+}
+
+bool SetLineSpacing(TWPRichText& ed, int32_t value, bool multiple) {
+  TWPParChange c;
+  c.Mask = TWPParChange::SpaceBetween | TWPParChange::Flags;
+  c.Values.SpaceBetween = value;
+  (multiple ? c.FlagsOn : c.FlagsOff) = pfMultSpace;
   return ApplyPar(ed, c);
 }
 

@@ -29,6 +29,8 @@ struct TCaretFormat {
   uint8_t Alignment = 0;
   int32_t NumberStyle = 0;
   int32_t IndentLeft = 0;  // twips
+  int32_t SpaceBetween = 0;  // 0 single; twips, or 240ths of a line when MultSpace
+  bool MultSpace = false;
 };
 TCaretFormat CaretFormat(TWPRichText& ed);
 
@@ -37,6 +39,8 @@ TCaretFormat CaretFormat(TWPRichText& ed);
 bool SetStyleBits(TWPRichText& ed, WrtStyle bits, bool on);
 // 0 left, 1 centre, 2 right, 3 justify.
 bool SetAlignment(TWPRichText& ed, uint8_t alignment);
+// Line spacing: `value` twips (at least), or with `multiple` 240ths of a line.
+bool SetLineSpacing(TWPRichText& ed, int32_t value, bool multiple);
 // 0 removes the numbering.
 bool SetNumberStyle(TWPRichText& ed, int32_t style);
 // The page width minus the left and right margins, twips.

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "app/EditorCommands.h"
 #include "app/RichTextEditorHost.h"
@@ -233,6 +234,35 @@ void TfrmMain::CreateCommandActions() {
     numberGroup->addAction(a);
   }
 
+  // Line spacing (group 3500): 1.00 is at least 240 twips, the others multiples of a line.
+  struct SpacingEntry {
+    QAction*& action;
+    const char* name;
+    const char* caption;
+    int32_t value;
+    bool multiple;
+  };
+  const SpacingEntry spacings[] = {
+      {acFormatLineSpacing1, "acFormatLineSpacing1", "1.00", 240, false},
+      {acFormatLineSpacing15, "acFormatLineSpacing15", "1.50", 360, true},
+      {acFormatLineSpacing2, "acFormatLineSpacing2", "2.00", 480, true},
+      {acFormatLineSpacing25, "acFormatLineSpacing25", "2.50", 600, true},
+      {acFormatLineSpacing3, "acFormatLineSpacing3", "3.00", 720, true},
+  };
+  auto* spacingGroup = new QActionGroup(this);
+  for (const SpacingEntry& s : spacings) {
+    const int32_t value = s.value;
+    const bool multiple = s.multiple;
+    make(s.action, s.name, s.caption, {}, [this, value, multiple] {
+      OnEditor([=](TWPRichText& e) { return SetLineSpacing(e, value, multiple); });
+    });
+    s.action->setStatusTip(QString("Line spacing ") + s.caption);
+    s.action->setToolTip(s.action->statusTip());
+    toggle(s.action);
+    spacingGroup->addAction(s.action);
+  }
+  acFormatLineSpacing1->setChecked(true);
+
   make(acFormatIncIndent, "acFormatIncIndent", "&Increase indent", {},
        [this] { OnEditor([this](TWPRichText& e) { return ShiftIndent(e, IndentStep); }); });
   make(acFormatDecIndent, "acFormatDecIndent", "&Decrease indent", {},
@@ -297,6 +327,9 @@ void TfrmMain::CreateCommandMenus() {
   QMenu* format = menuBar()->addMenu("F&ormat");
   format->addActions({acFormatBullet, acFormatNumbering});
   format->addSeparator();
+  QMenu* spacing = format->addMenu("&Line spacing");
+  spacing->addActions({acFormatLineSpacing1, acFormatLineSpacing15, acFormatLineSpacing2,
+                       acFormatLineSpacing25, acFormatLineSpacing3});
   QMenu* alignment = format->addMenu("&Alignment");
   alignment->addActions(
       {acFormatAlignLeft, acFormatAlignCenter, acFormatAlignRight, acFormatAlignJustify});
@@ -338,6 +371,17 @@ void TfrmMain::CreateFormatBar() {
   FormatBar->addActions(
       {acFormatAlignLeft, acFormatAlignCenter, acFormatAlignRight, acFormatAlignJustify});
   FormatBar->addSeparator();
+  if (!lineSpacingButton_) {
+    lineSpacingButton_ = new QToolButton(this);
+    lineSpacingButton_->setText("Line spacing");
+    lineSpacingButton_->setToolTip("Line spacing");
+    lineSpacingButton_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(lineSpacingButton_);
+    menu->addActions({acFormatLineSpacing1, acFormatLineSpacing15, acFormatLineSpacing2,
+                      acFormatLineSpacing25, acFormatLineSpacing3});
+    lineSpacingButton_->setMenu(menu);
+  }
+  FormatBar->addWidget(lineSpacingButton_);
   FormatBar->addSeparator();
   FormatBar->addActions({acFormatIncIndent, acFormatDecIndent});
   FormatBar->addSeparator();
@@ -389,7 +433,8 @@ void TfrmMain::UpdateCommandActions(TfrmChild* child) {
       acViewZoomPageWidth, acViewZoomFullPage,   acFormatBold,          acFormatItalic,
       acFormatUnderline,   acFormatStrikeout,    acFormatSuperScript,   acFormatSubScript,
       acFormatAlignLeft,   acFormatAlignCenter,  acFormatAlignRight,    acFormatAlignJustify,
-      acFormatBullet,      acFormatNumbering};
+      acFormatBullet,      acFormatNumbering,    acFormatLineSpacing1,  acFormatLineSpacing15,
+      acFormatLineSpacing2, acFormatLineSpacing25, acFormatLineSpacing3};
   for (QAction* a : documentRule) {
     a->setEnabled(doc);
     if (!doc) a->setChecked(false);
@@ -411,6 +456,15 @@ void TfrmMain::UpdateCommandActions(TfrmChild* child) {
   aligns[format.Alignment < 4 ? format.Alignment : 0]->setChecked(true);
   acFormatBullet->setChecked(format.NumberStyle == 1);
   acFormatNumbering->setChecked(format.NumberStyle == 6);
+  // A paragraph of single spacing shows 1.00; one of another spacing shows no button.
+  const std::pair<QAction*, std::pair<int32_t, bool>> spacings[] = {
+      {acFormatLineSpacing1, {240, false}}, {acFormatLineSpacing15, {360, true}},
+      {acFormatLineSpacing2, {480, true}},  {acFormatLineSpacing25, {600, true}},
+      {acFormatLineSpacing3, {720, true}}};
+  const bool single = format.SpaceBetween == 0 || (format.MultSpace && format.SpaceBetween == 240);
+  for (const auto& [a, v] : spacings)
+    a->setChecked(v.first == 240 ? single || (format.SpaceBetween == 240 && !format.MultSpace)
+                                 : format.SpaceBetween == v.first && format.MultSpace == v.second);
 }
 
 }  // namespace lumaro

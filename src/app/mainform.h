@@ -23,6 +23,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
+class QToolButton;
 
 namespace lumaro {
 
@@ -132,7 +133,8 @@ class TfrmMain : public QMainWindow {
   QAction *acFormatBold, *acFormatItalic, *acFormatUnderline, *acFormatStrikeout,
       *acFormatSuperScript, *acFormatSubScript, *acFormatAlignLeft, *acFormatAlignCenter,
       *acFormatAlignRight, *acFormatAlignJustify, *acFormatBullet, *acFormatNumbering,
-      *acFormatIncIndent, *acFormatDecIndent;
+      *acFormatIncIndent, *acFormatDecIndent, *acFormatLineSpacing1, *acFormatLineSpacing15,
+      *acFormatLineSpacing2, *acFormatLineSpacing25, *acFormatLineSpacing3;
   QToolBar* FormatBar = nullptr;
   // The editor's pop-up menu (shown on a right click in any editor).
   QMenu* EditorPopup = nullptr;
@@ -201,6 +203,7 @@ class TfrmMain : public QMainWindow {
   QActionGroup* barGroup_ = nullptr;
   TMenuStyle menuStyle_ = TMenuStyle::Flat;
   bool updatePending_ = false;
+  QToolButton* lineSpacingButton_ = nullptr;
 };
 
 }  // namespace lumaro

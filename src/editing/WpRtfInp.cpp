@@ -1137,7 +1137,8 @@ TWPRepaint TWPRTFTextInput::ApplyParFormat(const TWPParChange& change) {
     }
     TWPParChange c = change;
     // Only user-level flags; table structure flags are not set by formatting.
-    constexpr TParFlags kUserFlags = pfProtected | pfKeep | pfKeepNext | pfPageBreak | pfNoWordWrap;
+    constexpr TParFlags kUserFlags =
+        pfProtected | pfKeep | pfKeepNext | pfPageBreak | pfNoWordWrap | pfMultSpace;
     c.FlagsOn &= kUserFlags;
     c.FlagsOff &= kUserFlags;
     TWPEditOperations ops(*this);

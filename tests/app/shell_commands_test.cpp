@@ -238,6 +238,44 @@ TEST(ShellCommands, ButtonGroupsAreExclusive) {
   }
 }
 
+TEST(ShellCommands, LineSpacingSetsTheParagraphAndFollowsTheCaret) {
+  TCommandFixture f(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 one\\par\\sl480\\slmult1 two\\par}");
+  QAction* const buttons[] = {f.Frame->acFormatLineSpacing1, f.Frame->acFormatLineSpacing15,
+                              f.Frame->acFormatLineSpacing2, f.Frame->acFormatLineSpacing25,
+                              f.Frame->acFormatLineSpacing3};
+  auto down = [&] {
+    int at = -1;
+    for (int i = 0; i < 5; ++i)
+      if (buttons[i]->isChecked()) at = at < 0 ? i : 99;
+    return at;
+  };
+  f.CaretTo(1);
+  EXPECT_EQ(down(), 0);  // single spacing shows 1.00
+  f.CaretTo(5);
+  EXPECT_EQ(down(), 2);  // read from the file: double
+  struct Case {
+    int button;
+    int32_t value;
+    bool multiple;
+  } cases[] = {{1, 360, true}, {4, 720, true}, {0, 240, false}, {3, 600, true}};
+  const TParagraph& first = *f.Ed->Engine().Body().First();
+  f.CaretTo(1);
+  for (const Case& c : cases) {
+    f.Trigger(buttons[c.button]);
+    EXPECT_EQ(first.Format().SpaceBetween, c.value) << c.button;
+    EXPECT_EQ((first.Format().Flags & pfMultSpace) != 0, c.multiple) << c.button;
+    EXPECT_EQ(down(), c.button);
+  }
+  // Saved and read back as it was set; undo gives back single spacing.
+  const std::string rtf = f.Frame->ActiveChild()->Editor().SaveToRtf();
+  EXPECT_NE(rtf.find("\\sl600\\slmult1"), std::string::npos) << rtf;
+  for (int i = 0; i < 4; ++i) f.Trigger(f.Frame->acEditUndo);
+  EXPECT_EQ(first.Format().SpaceBetween, 0);
+  EXPECT_EQ(first.Format().Flags & pfMultSpace, 0u);
+  EXPECT_EQ(down(), 0);
+}
+
 TEST(ShellCommands, SelectCommandsSelectTheUnitAroundTheCaret) {
   TCommandFixture f(
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 One. Two three! Four\\par"

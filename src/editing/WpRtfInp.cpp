@@ -12,6 +12,7 @@
 #include "editing/WPHitTest.h"
 #include "editing/WPSelection.h"
 #include "editing/WPTablesUndo.h"
+#include "formats/WPReadHT.h"
 #include "model/WPDocumentUndo.h"
 #include "model/WPEmObj.h"
 #include "model/WPNalvetUndo.h"
@@ -1338,34 +1339,13 @@ bool TWPRTFTextInput::CutToClipboard() {
   return DeleteSelection();
 }
 
-namespace {
-
-// The part of clipboard HTML from "<html" to the end of "</html>" (either may
-// be missing); other programs put a description header before it.
-std::string_view HtmlPart(std::string_view html) {
-  auto find = [&](std::string_view tag) -> size_t {
-    for (size_t i = 0; i + tag.size() <= html.size(); ++i) {
-      size_t k = 0;
-      while (k < tag.size() && std::tolower(static_cast<unsigned char>(html[i + k])) == tag[k]) ++k;
-      if (k == tag.size()) return i;
-    }
-    return std::string_view::npos;
-  };
-  const size_t from = find("<html");
-  if (from != std::string_view::npos) html.remove_prefix(from);
-  const size_t to = find("</html>");
-  if (to != std::string_view::npos) html = html.substr(0, to + 7);
-  return html;
-}
-
-}  // namespace
-
 bool TWPRTFTextInput::PasteFromClipboard() {
   if (ReadOnly || !clipboard_) return false;
   const auto& names = TDefaultReaderWriter::Instance();
   const TWPClipboardOptions o = ClipboardOptions;
   if (o & wpcoPasteHTMLWhenAvailable)
-    if (auto html = clipboard_->Get(kMimeHtml)) return PasteData(HtmlPart(*html), names.HTMLReader);
+    if (auto html = clipboard_->Get(kMimeHtml))
+      return PasteData(TWPHTMLReader::ClipboardFragment(*html), names.HTMLReader);
   if (!(o & wpcoDontPasteRTF)) {
     if (auto rtf = clipboard_->Get(kMimeRtf)) return PasteData(*rtf, names.RTFReader);
     if (auto rtf = clipboard_->Get(kMimeRtfApp)) return PasteData(*rtf, names.RTFReader);

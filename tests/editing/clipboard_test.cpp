@@ -65,12 +65,20 @@ TEST(Clipboard, HtmlAndPlainTextPaste) {
   ASSERT_TRUE(h.doc->PasteFromClipboard()) << h.doc->LastError;
   EXPECT_EQ(h.Text(), U"Hi there");
   EXPECT_TRUE(h.P(0)->Attr(4).Has(afsBold));
-  // Only the part from <HTML> to </HTML> is read.
+  // Without fragment markers, only the part from <HTML> to </HTML> is read.
   h.Set({U""});
   clip.SetBlocks(
       {{kMimeHtml, "Version:0.9\r\nStartHTML:0000000105\r\n<HTML><BODY>in</BODY></HTML>out"}});
   ASSERT_TRUE(h.doc->PasteFromClipboard()) << h.doc->LastError;
   EXPECT_EQ(h.Text(), U"in");
+  // Marked fragments: only what lies between the markers.
+  h.Set({U""});
+  clip.SetBlocks({{kMimeHtml,
+                   "<html><body>before<!--StartFragment--><i>frag</i><!--EndFragment-->after"
+                   "</body></html>"}});
+  ASSERT_TRUE(h.doc->PasteFromClipboard()) << h.doc->LastError;
+  EXPECT_EQ(h.Text(), U"frag");
+  EXPECT_TRUE(h.P(0)->Attr(0).Has(afsItalic));
 }
 
 TEST(Clipboard, CutAndPasteIntoACell) {

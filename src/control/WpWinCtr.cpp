@@ -536,25 +536,15 @@ bool TWPCustomRtfEdit::RunCommand(const std::function<TWPRepaint()>& op) {
   return ok;
 }
 
-bool TWPCustomRtfEdit::Undo() {
-  FlushTyping();
-  if (readOnly_) return false;
-  if (!edit_->CanUndo()) return false;
-  edited_ = false;
-  TWPRepaint r;
-  Guard([&] { r = edit_->Undo(); });
-  edited_ = true;
-  Changed(r);
-  return true;
-}
+bool TWPCustomRtfEdit::Undo() { return UndoStep(false); }
+bool TWPCustomRtfEdit::Redo() { return UndoStep(true); }
 
-bool TWPCustomRtfEdit::Redo() {
+bool TWPCustomRtfEdit::UndoStep(bool redo) {
   FlushTyping();
   if (readOnly_) return false;
-  if (!edit_->CanRedo()) return false;
-  edited_ = false;
+  if (!(redo ? edit_->CanRedo() : edit_->CanUndo())) return false;
   TWPRepaint r;
-  Guard([&] { r = edit_->Redo(); });
+  Guard([&] { r = redo ? edit_->Redo() : edit_->Undo(); });
   edited_ = true;
   Changed(r);
   return true;

@@ -197,6 +197,8 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   // Runs an engine operation; exceptions become ErrorReported.
   template <class F>
   bool Guard(F&& f);
+  // Undo (or redo) one step: repainted and reported as an edit.
+  bool UndoStep(bool redo);
   void Report(const std::string& message);
   // After an edit: repaints what `r` names (everything for code 3) and, when the
   // engine reported a change, sets the modified flag and fires Change.

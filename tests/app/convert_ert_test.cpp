@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ConvertTestSupport.h"
 #include "app/Convert.h"
 #include "app/EncryptedDocument.h"
 #include "support/TestSupport.h"
@@ -18,15 +19,8 @@ using test::ScratchDir;
 using test::WriteFile;
 
 std::pair<int, std::string> RunErt(std::vector<std::string> args) {
-  std::FILE* err = std::tmpfile();
-  const int code = RunConverter(args, err);
-  std::rewind(err);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, err)) > 0) text.append(buf, n);
-  std::fclose(err);
-  return {code, text};
+  test::TConvertRun r = test::RunConvert(args);
+  return {r.code, r.err};
 }
 
 TEST(ConvertErt, RoundTripWithAKeyPhraseFile) {

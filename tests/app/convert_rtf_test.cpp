@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ConvertTestSupport.h"
 #include "app/Convert.h"
 #include "support/TestSupport.h"
 
@@ -14,16 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int Convert(std::vector<std::string> args, std::string* errors = nullptr) {
-  std::FILE* err = std::tmpfile();
-  const int code = RunConverter(args, err);
-  std::rewind(err);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, err)) > 0) text.append(buf, n);
-  std::fclose(err);
-  if (errors) *errors = text;
-  return code;
+  test::TConvertRun r = test::RunConvert(args);
+  if (errors) *errors = r.err;
+  return r.code;
 }
 
 TEST(ConverterRtf, ConvertsRtfToTextAndBack) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ConvertTestSupport.h"
 #include "app/Convert.h"
 #include "support/TestSupport.h"
 
@@ -12,22 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ConvertResult {
-  int code;
-  std::string err;
-};
+using ConvertResult = test::TConvertRun;
 
-ConvertResult Convert(std::vector<std::string> args) {
-  std::FILE* err = std::tmpfile();
-  int code = RunConverter(args, err);
-  std::rewind(err);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, err)) > 0) text.append(buf, n);
-  std::fclose(err);
-  return {code, text};
-}
+ConvertResult Convert(std::vector<std::string> args) { return test::RunConvert(args); }
 
 TEST(Converter, ConvertsTextFilesInEveryEncoding) {
   auto dir = test::ScratchDir();

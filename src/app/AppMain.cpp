@@ -2,6 +2,7 @@
 #include "app/AppMain.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include "app/TextConverters.h"
 #include "app/child.h"
 #include "app/mainform.h"
+#include "platform/WPAtomicFile.h"
 #include "platform/WPIniFile.h"
 
 namespace lumaro {
@@ -48,7 +50,16 @@ void GrabWindowWhenAsked(TfrmMain& frame) {
     const QPoint at = area->mapToGlobal(QPoint(0, 0));
     const QPixmap shot =
         area->screen()->grabWindow(0, at.x(), at.y(), area->width(), area->height());
-    QCoreApplication::exit(!shot.isNull() && shot.save(file, "PNG") ? 0 : 1);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    bool saved = !shot.isNull() && shot.save(&buffer, "PNG");
+    try {
+      if (saved) WPWriteFileAtomic(file.toStdString(), std::string_view(png.constData(), static_cast<size_t>(png.size())));
+    } catch (const EWPFileError&) {
+      saved = false;
+    }
+    QCoreApplication::exit(saved ? 0 : 1);
   });
 }
 

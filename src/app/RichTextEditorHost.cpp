@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
-#include <fstream>
 
 #include "control/WPRich.h"
+#include "platform/WPAtomicFile.h"
 #include "platform/WPExceptions.h"
 #include "platform/WPStream.h"
 
@@ -71,10 +71,12 @@ void TRichTextEditorHost::LoadFromBytes(std::string_view bytes,
     QTemporaryDir dir;
     const std::filesystem::path file =
         std::filesystem::path(dir.path().toStdString()) / ("inserted" + ext);
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!dir.isValid() || !out) throw EWPFileError("The data could not be inserted");
+    if (!dir.isValid()) throw EWPFileError("The data could not be inserted");
+    try {
+      WPWriteFileAtomic(file, bytes);
+    } catch (const EWPFileError& e) {
+      throw EWPFileError(std::string("The data could not be inserted: ") + e.what());
+    }
     if (!editor_->InsertFile(file))
       throw EWPFileError(editor_->LastError().empty() ? "The data could not be inserted"
                                                       : editor_->LastError());

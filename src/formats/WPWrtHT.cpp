@@ -1,11 +1,7 @@
 // The HTML writer.
 #include "formats/WPWrtHT.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include "formats/WPReadHT.h"
@@ -13,6 +9,7 @@
 #include "model/WPHTMLText.h"
 #include "model/WPNumbering.h"
 #include "model/WPTextObj.h"
+#include "platform/WPAtomicFile.h"
 #include "platform/WPCodePage.h"
 #include "platform/WPPicture.h"
 
@@ -676,24 +673,13 @@ std::string TWPHTMLWriter::PictureSource(const TWPOImageObject& image) {
   for (int tries = 0; tries < 100000; ++tries, ++nextPicture_) {
     const std::string name = "PIC" + std::to_string(nextPicture_) + ext;
     const fs::path path = *folder / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      break;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) {
-        if (n < 0 && errno == EINTR) continue;
-        break;
-      }
-      done += static_cast<size_t>(n);
-    }
-    const bool ok = done == bytes.size() && ::close(fd) == 0;
-    if (!ok) {
-      ::unlink(path.c_str());
-      break;
+    try {
+      WPWriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        {.NoReplace = true});
+    } catch (const EWPFileExistsError&) {
+      continue;
+    } catch (const EWPFileError&) {
+      break;  // the picture stays without a file
     }
     ++nextPicture_;
     created_.push_back(path);

@@ -5,11 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/WPAtomicFile.h"
 #include "platform/WPExceptions.h"
 #include "platform/WPStrings.h"
 
@@ -21,16 +18,6 @@ bool IEquals(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-// Renames without ever replacing an existing target (fails with EEXIST).
-bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without RENAME_NOREPLACE: link refuses an existing target.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
 }
 
 }  // namespace
@@ -309,78 +296,22 @@ void TWPRTFTextIo::SaveToFile(const std::filesystem::path& fileName) {
     }
   } restore{*this, setBase};
 
-  fs::path dir = fileName.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + fileName.filename().string() + ".XXXXXX")).string();
-  std::vector<char> tmpl(pattern.begin(), pattern.end());
-  tmpl.push_back('\0');
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0)
-    throw EWPFileError(WPFormat(WPLoadStr("meCannotCreateFile"), fileName.string()) + ": " +
-                       std::strerror(errno));
-  fs::path tmp(tmpl.data());
-  struct stat st{};
-  const bool exists = ::stat(fileName.c_str(), &st) == 0;
-  if (exists) {
-    ::fchmod(fd, st.st_mode & 07777);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+  // The old file survives every failure: the writer fills a temporary file that
+  // replaces the target only when all of it is on disk.
+  TWPAtomicFileOptions options;
+  if (!(opts & soDontRenameToBAKFile))
+    options.Backup = (opts & soDontDeleteBAKFile) ? TWPBackup::Keep : TWPBackup::WhileSaving;
+  TWPAtomicFileStream out(fileName, options);
+  const int r = SaveToStream(out, fileName);
+  if (r != wpioOK) {
+    std::string message = WPFormat(WPLoadStr("meWriteError"), fileName.string());
+    if (out.Error() != 0)
+      message += std::string(": ") + std::strerror(out.Error());
+    else if (r == wpioNothingToWrite)
+      message += ": nothing to write";
+    throw EWPFileError(message);
   }
-  ::close(fd);
-
-  auto removeTmp = [&] {
-    std::error_code ec;
-    fs::remove(tmp, ec);
-  };
-  try {
-    TWPFileStream out(tmp, TWPFileStream::Mode::Create);
-    int r = SaveToStream(out, fileName);
-    bool ok = r == wpioOK && out.Flush(true) && out.Close();
-    if (!ok)
-      throw EWPFileError(WPFormat(WPLoadStr("meWriteError"), fileName.string()) +
-                         (r == wpioNothingToWrite ? ": nothing to write" : ""));
-  } catch (...) {
-    removeTmp();
-    throw;
-  }
-
-  // The backup is a second name for the old file, made before the new file
-  // replaces it in one atomic rename; where hard links are not supported the old
-  // file is renamed to the backup name instead.
-  fs::path backup;
-  bool movedAway = false;
-  if (exists && !(opts & soDontRenameToBAKFile)) {
-    backup = fileName;
-    backup.replace_extension(".BAK");
-    if (!(opts & soDontDeleteBAKFile)) {
-      std::error_code ec;
-      for (int n = 1; fs::exists(backup, ec) && n < 100000; ++n) {
-        backup = fileName;
-        backup.replace_extension(".BAK" + std::to_string(n));
-      }
-    }
-    bool made = ::link(fileName.c_str(), backup.c_str()) == 0;
-    if (!made && errno != EEXIST) made = movedAway = RenameNoReplace(fileName, backup);
-    if (!made) {
-      removeTmp();
-      throw EWPFileError(WPFormat(WPLoadStr("meCannotRenameFile"), fileName.string()));
-    }
-  }
-  if (::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    int err = errno;
-    if (movedAway)
-      ::rename(backup.c_str(), fileName.c_str());
-    else if (!backup.empty())
-      ::unlink(backup.c_str());
-    removeTmp();
-    throw EWPFileError(WPFormat(WPLoadStr("meWriteError"), fileName.string()) + ": " + std::strerror(err));
-  }
-  if (!backup.empty() && !(opts & soDontDeleteBAKFile)) {
-    std::error_code ec;
-    fs::remove(backup, ec);
-  }
+  out.Commit();
 }
 
 }  // namespace lumaro

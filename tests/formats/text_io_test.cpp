@@ -1,7 +1,11 @@
 // Plain text reading and writing, the choice of reader and writer, saving files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,6 +314,41 @@ TEST_F(SaveToFileTest, KeepsPermissionsOfTheOldFile) {
   struct stat st{};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(SaveToFileTest, WriteErrorKeepsTheOldFileAndGivesTheReason) {
+  test::WriteFile(file, "old text");
+  const std::string text(200 * 1024, 'x');
+  TWPSpanStream big(text);
+  doc.TextLoadFormat = "ANSI";
+  ASSERT_EQ(doc.LoadFromStream(big), wpioOK);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 8192;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::string message;
+  try {
+    doc.SaveToFile(file);
+  } catch (const EWPFileError& e) {
+    message = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(message, "Error writing file " + file.string() + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(test::ReadFile(file), "old text");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
+      << "no temporary file or backup is left behind";
+}
+
+TEST_F(SaveToFileTest, SavingThroughALinkWritesItsTarget) {
+  test::WriteFile(dir / "real.txt", "old text");
+  fs::create_symlink("real.txt", file);
+  doc.SaveToFile(file);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(test::ReadFile(dir / "real.txt"), "new text");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);
 }
 
 TEST(TextRoundTrip, ReadWriteReadKeepsText) {

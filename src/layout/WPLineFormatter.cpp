@@ -344,8 +344,7 @@ int64_t TWPLineFormatter::NextTabPosition(const TParagraph& par, int32_t lineInd
     int64_t d = ToX(h.DefaultTabstop() > 0 ? h.DefaultTabstop() : 720);
     if (d <= 0) d = 1;
     // The next multiple of the default stop strictly beyond x.
-    const int64_t next = ax + d - (((ax + d) % d) + d) % d;
-    end = next - origin;
+    end = NextDefaultTabStop(ax, d) - origin;
   } else {
     const uint8_t kind = slot >= 0 ? h.TabKind(slot) : 0;
     switch (kind) {
@@ -368,95 +367,54 @@ int64_t TWPLineFormatter::NextTabPosition(const TParagraph& par, int32_t lineInd
   return std::max(end, x);
 }
 
-int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
+TWPLineScan TWPLineFormatter::ScanLine(const TParagraph& par, int32_t start, int32_t lineIndex,
+                                       const TWPLineBox& box) {
   const int32_t n = par.Length();
-  if (par.LineCount() == 0) par.ResetLines();
-  const int32_t top = par.Line(0).Top;
-  const bool centredOrRight = par.Alignment == paralCenter || par.Alignment == paralRight;
   const std::u32string_view text = par.Text();
-  widths_.assign(static_cast<size_t>(n), 0);
-  lines_.clear();
-
-  CollectFloats(par, floats_);
-  int64_t y = 0;  // top of the line being broken, from the paragraph's top
-  int32_t start = 0;
-  int32_t lineIndex = 0;
-  while (true) {
-    TWPLineBox box = BaseLineBox(par, lineIndex);
-    NarrowForFloats(par, floats_, y, box);
-    const int64_t avail = box.NoWrap ? kNoWrapWidth : box.Available;
-    int64_t x = 0;
-    int32_t lastBreak = -1;
-    bool lastBreakTab = false;
-    bool pending = false;
-    bool hardEnd = false;
-    int32_t i = start;
-    for (; i < n; ++i) {
-      const char32_t c = text[static_cast<size_t>(i)];
-      const TWPCharMetrics m = MeasureChar(par, i);
-      if (m.Hidden) {
-        widths_[static_cast<size_t>(i)] = 0;
-        continue;
-      }
-      if (c == U'\n') {
-        widths_[static_cast<size_t>(i)] = 0;
-        ++i;
-        hardEnd = true;
-        break;
-      }
-      int64_t w;
-      bool tabPending = false;
-      if (c == U'\t') {
-        w = centredOrRight ? SpaceWidth(par, i)
-                           : NextTabPosition(par, lineIndex, box, x, i, &tabPending) - x;
-      } else if (c == U'\u00A0') {
-        w = SpaceWidth(par, i);
-      } else {
-        w = m.Width;
-      }
-      widths_[static_cast<size_t>(i)] = Clamp32(w);
-      const bool overflow = (pending ? x + w / 2 : x + w) >= avail;
-      if (overflow && !IsSpace(c) && c != U'\t' && i > start) break;
-      if (IsSpace(c) || c == U'\t') {
-        lastBreak = i;
-        lastBreakTab = c == U'\t';
-      }
-      if (tabPending) pending = true;
-      x += w;
+  const bool tabAsSpace = TabActsAsSpace(par.Alignment);
+  const int64_t avail = box.NoWrap ? kNoWrapWidth : box.Available;
+  TWPLineScan scan;
+  scan.Start = start;
+  scan.Length = n;
+  int64_t x = 0;
+  int32_t i = start;
+  for (; i < n; ++i) {
+    const char32_t c = text[static_cast<size_t>(i)];
+    const TWPCharMetrics m = MeasureChar(par, i);
+    if (m.Hidden) {
+      widths_[static_cast<size_t>(i)] = 0;
+      continue;
     }
-    int32_t end = i;
-    if (i < n && !hardEnd) {
-      if (pending) {
-        end = i;
-      } else if (lastBreak >= 0 && lastBreak - start >= 2) {
-        end = lastBreak + 1;
-      } else if (lastBreak == start + 1 && lastBreakTab) {
-        end = std::min(n, lastBreak + 2);
-      }
-      if (end <= start) end = start + 1;
-    }
-    TLine line;
-    line.Start = start;
-    line.Len = end - start;
-    if (!floats_.empty()) {
-      ComputeHeight(par, lineIndex, false, line);
-      y += line.Height;
-    }
-    lines_.push_back(line);
-    start = end;
-    ++lineIndex;
-    if (start >= n) {
-      // A line feed at the very end opens an empty last line.
-      if (hardEnd && end == n && n > 0) {
-        TLine empty;
-        empty.Start = n;
-        lines_.push_back(empty);
-      }
+    if (IsHardLineEnd(c)) {
+      widths_[static_cast<size_t>(i)] = 0;
+      ++i;
+      scan.HardEnd = true;
       break;
     }
+    int64_t w;
+    bool tabPending = false;
+    if (c == U'\t') {
+      w = tabAsSpace ? SpaceWidth(par, i)
+                     : NextTabPosition(par, lineIndex, box, x, i, &tabPending) - x;
+    } else if (c == U'\u00A0') {
+      w = SpaceWidth(par, i);
+    } else {
+      w = m.Width;
+    }
+    widths_[static_cast<size_t>(i)] = Clamp32(w);
+    if (OverflowEndsLine(c, CharOverflows(x, w, avail, scan.AlignedTabPending), i == start)) break;
+    if (IsBreakOpportunity(c)) {
+      scan.LastBreak = i;
+      scan.LastBreakIsTab = c == U'\t';
+    }
+    if (tabPending) scan.AlignedTabPending = true;
+    x += w;
   }
+  scan.Stop = i;
+  return scan;
+}
 
-  // Object bookkeeping: where each object character stands now.
+bool TWPLineFormatter::PlaceObjects(TParagraph& par) {
   bool hasFloats = false;
   for (size_t li = 0; li < lines_.size(); ++li) {
     TLine& line = lines_[li];
@@ -475,6 +433,81 @@ int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
       }
     }
   }
+  return hasFloats;
+}
+
+int TWPLineFormatter::CompareLines(const std::vector<TLine>& old, std::vector<TLine>& lines) {
+  int64_t oldH = 0, newH = 0;
+  for (const TLine& l : old) oldH += l.Height;
+  for (const TLine& l : lines) newH += l.Height;
+  if (old.size() != lines.size() || oldH != newH) {
+    for (TLine& l : lines) l.LineFlags |= lfTextChanged;
+    return wpchLineCount;
+  }
+  int code = wpchNone;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    TLine& l = lines[li];
+    const TLine& o = old[li];
+    // Keep what pagination wrote until it runs again.
+    l.PageIndex = o.PageIndex;
+    l.SpaceAbove = o.SpaceAbove;
+    l.SpaceBelow = o.SpaceBelow;
+    l.Top = o.Top;
+    l.LineFlags |= o.LineFlags & lfPageBreak;
+    if (l.Height != o.Height) {
+      code = std::max<int>(code, wpchLineHeight);
+      l.LineFlags |= lfTextChanged;
+    } else if (l.Start != o.Start || l.Len != o.Len || (o.LineFlags & lfTextChanged) ||
+               l.SpaceWidth != o.SpaceWidth || l.Remainder != o.Remainder ||
+               l.StretchStart != o.StretchStart) {
+      code = std::max<int>(code, wpchCharacters);
+      l.LineFlags |= lfTextChanged;
+    } else {
+      l.LineFlags &= static_cast<uint16_t>(~lfTextChanged);
+    }
+  }
+  return code;
+}
+
+int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
+  const int32_t n = par.Length();
+  if (par.LineCount() == 0) par.ResetLines();
+  const int32_t top = par.Line(0).Top;
+  widths_.assign(static_cast<size_t>(n), 0);
+  lines_.clear();
+
+  // Break: one line at a time, each in the frame its height leaves beside the
+  // positioned objects.
+  CollectFloats(par, floats_);
+  int64_t y = 0;  // top of the line being broken, from the paragraph's top
+  int32_t start = 0;
+  int32_t lineIndex = 0;
+  while (true) {
+    TWPLineBox box = BaseLineBox(par, lineIndex);
+    NarrowForFloats(par, floats_, y, box);
+    const TWPLineScan scan = ScanLine(par, start, lineIndex, box);
+    const int32_t end = LineEnd(scan);
+    TLine line;
+    line.Start = start;
+    line.Len = end - start;
+    if (!floats_.empty()) {
+      ComputeHeight(par, lineIndex, false, line);
+      y += line.Height;
+    }
+    lines_.push_back(line);
+    start = end;
+    ++lineIndex;
+    if (start >= n) {
+      if (OpensEmptyLastLine(scan.HardEnd, end, n)) {
+        TLine empty;
+        empty.Start = n;
+        lines_.push_back(empty);
+      }
+      break;
+    }
+  }
+
+  const bool hasFloats = PlaceObjects(par);
 
   // Heights, justification and tops.
   const std::vector<TLine> old = compare ? par.Lines() : std::vector<TLine>{};
@@ -493,39 +526,7 @@ int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
     inPar += line.Height;
   }
 
-  int code = wpchLineCount;
-  if (compare) {
-    int64_t oldH = 0, newH = 0;
-    for (const TLine& l : old) oldH += l.Height;
-    for (const TLine& l : lines_) newH += l.Height;
-    if (old.size() != lines_.size() || oldH != newH) {
-      code = wpchLineCount;
-      for (TLine& l : lines_) l.LineFlags |= lfTextChanged;
-    } else {
-      code = wpchNone;
-      for (size_t li = 0; li < lines_.size(); ++li) {
-        TLine& l = lines_[li];
-        const TLine& o = old[li];
-        // Keep what pagination wrote until it runs again.
-        l.PageIndex = o.PageIndex;
-        l.SpaceAbove = o.SpaceAbove;
-        l.SpaceBelow = o.SpaceBelow;
-        l.Top = o.Top;
-        l.LineFlags |= o.LineFlags & lfPageBreak;
-        if (l.Height != o.Height) {
-          code = std::max<int>(code, wpchLineHeight);
-          l.LineFlags |= lfTextChanged;
-        } else if (l.Start != o.Start || l.Len != o.Len || (o.LineFlags & lfTextChanged) ||
-                   l.SpaceWidth != o.SpaceWidth || l.Remainder != o.Remainder ||
-                   l.StretchStart != o.StretchStart) {
-          code = std::max<int>(code, wpchCharacters);
-          l.LineFlags |= lfTextChanged;
-        } else {
-          l.LineFlags &= static_cast<uint16_t>(~lfTextChanged);
-        }
-      }
-    }
-  }
+  const int code = compare ? CompareLines(old, lines_) : wpchLineCount;
   par.SetLines(lines_);
   par.Flags &= ~pfReformat;
   return code;
@@ -534,7 +535,7 @@ int TWPLineFormatter::FormatParagraph(TParagraph& par, bool compare) {
 void TWPLineFormatter::Justify(const TParagraph& par, bool lastLine, const TWPLineBox& box,
                                TLine& line, const std::vector<int32_t>& widths) {
   line.StretchStart = line.SpaceWidth = line.Remainder = 0;
-  if (par.Alignment != paralBlock || lastLine || box.NoWrap || line.Len == 0) return;
+  if (!LineStretches(par.Alignment, lastLine, box.NoWrap, line.Len)) return;
   const int32_t start = line.Start;
   int32_t end = line.End();
   if (par.Char(end - 1) == U'\n') --end;
@@ -553,12 +554,11 @@ void TWPLineFormatter::Justify(const TParagraph& par, bool lastLine, const TWPLi
       spaceWidths += widths[static_cast<size_t>(i)];
     }
   }
-  const int64_t slack = int64_t{box.Available} - lineWidth;
-  if (spaces == 0 || slack <= 0) return;
-  const int64_t k = slack + spaceWidths;
+  const TWPSpaceStretch st = StretchSpaces(box.Available, lineWidth, spaceWidths, spaces);
+  if (!st.Stretches) return;
   line.StretchStart = stretch - start;
-  line.SpaceWidth = Clamp32(k / spaces);
-  line.Remainder = static_cast<int32_t>(k % spaces);
+  line.SpaceWidth = st.SpaceWidth;
+  line.Remainder = st.Remainder;
 }
 
 bool TWPLineFormatter::ComputeLineHeight(const TParagraph& par, int32_t index, TLine& line) {
@@ -660,18 +660,18 @@ TWPLineGeometry TWPLineFormatter::LineAdvances(const TParagraph& par, int32_t li
   const TLine& line = par.Line(lineIndex);
   g.Box = LineBox(par, lineIndex);
   advances.assign(static_cast<size_t>(line.Len), 0);
-  const bool centredOrRight = par.Alignment == paralCenter || par.Alignment == paralRight;
+  const bool tabAsSpace = TabActsAsSpace(par.Alignment);
   int64_t x = 0;
   int32_t spaceNo = 0;
   for (int32_t k = 0; k < line.Len; ++k) {
     const int32_t i = line.Start + k;
     const char32_t c = par.Char(i);
     const TWPCharMetrics m = MeasureChar(par, i);
-    if (m.Hidden || c == U'\n') continue;
+    if (m.Hidden || IsHardLineEnd(c)) continue;
     int64_t w;
     if (c == U'\t')
-      w = centredOrRight ? SpaceWidth(par, i)
-                         : NextTabPosition(par, lineIndex, g.Box, x, i, nullptr) - x;
+      w = tabAsSpace ? SpaceWidth(par, i)
+                     : NextTabPosition(par, lineIndex, g.Box, x, i, nullptr) - x;
     else if (c == U'\u00A0')
       w = SpaceWidth(par, i);
     else

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/WPLayoutRules.h"
 #include "layout/WPLayoutTypes.h"
 #include "layout/WPMetricsCache.h"
 #include "model/WPParagraph.h"
@@ -96,7 +97,16 @@ class TWPLineFormatter {
   int32_t CellPadding() const;
 
  private:
-  struct LineStats;
+  // Breaking: measures from `start` until the line ends (widths_ gets each
+  // character's advance) and reports what the line-end rule needs.
+  TWPLineScan ScanLine(const TParagraph& par, int32_t start, int32_t lineIndex,
+                       const TWPLineBox& box);
+  // Tells every object character of the new lines where it stands now; true
+  // when a positioned object is among them.
+  bool PlaceObjects(TParagraph& par);
+  // The change code of the new lines against the old ones; carries pagination's
+  // values over to lines that did not move and flags those that must be repainted.
+  static int CompareLines(const std::vector<TLine>& old, std::vector<TLine>& lines);
   int32_t SpaceWidth(const TParagraph& par, int32_t pos);
   int64_t FollowingTextWidth(const TParagraph& par, int32_t from, bool decimal);
   void Justify(const TParagraph& par, bool lastLine, const TWPLineBox& box, TLine& line,

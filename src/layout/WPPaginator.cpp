@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "layout/WPLayoutRules.h"
 #include "model/WPParChain.h"
 #include "model/WPRtfTxt.h"
 #include "model/WPTables.h"
@@ -113,15 +114,14 @@ size_t TWPPaginator::RestartPage(const TWPParagraphChain& chain, int32_t end, in
   // paragraph that neither continues nor opens a chain and does not continue a
   // row, keeps its start whatever the change did.
   int32_t unit = std::min(changedFrom, chain.Count() - 1);
-  while (unit > 0 && ((chain.At(unit)->Flags & pfCellPrev) || (chain.At(unit - 1)->Flags & pfKeepNext)))
-    --unit;
+  while (unit > 0 && BoundToPrevious(chain.At(unit)->Flags, chain.At(unit - 1)->Flags)) --unit;
   size_t j = static_cast<size_t>(PageOf(unit, 0));
   while (j > 0) {
     const TWPPageInfo& page = pages_[j];
     const TParagraph* par = chain.At(page.FirstPar);
     const TParagraph* prev = chain.At(page.FirstPar - 1);
     if (par && prev && page.FirstLine == 0 && page.FirstPar < unit && page.FirstPar < end &&
-        !(prev->Flags & pfKeepNext) && !(par->Flags & (pfCellPrev | pfKeepNext)))
+        !BoundToPrevious(par->Flags, prev->Flags) && !(par->Flags & pfKeepNext))
       break;
     --j;
   }
@@ -179,21 +179,31 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end, int32_t ch
   auto atPageStart = [&](int32_t p, int32_t li) {
     return pages_.back().FirstPar == p && pages_.back().FirstLine == li;
   };
-  // Where a break needed at paragraph p line li goes: before an open chain of
-  // keep-with-next paragraphs, before a kept paragraph, or before the line.
-  auto breakTarget = [&](int32_t p, int32_t li, TParFlags flags) -> std::pair<int32_t, int32_t> {
-    if (chainStart >= 0 && chainStart < p && chain.At(chainStart)->Line(0).Top > pageTop &&
-        !atPageStart(chainStart, 0))
-      return {chainStart, 0};
-    if (!(flags & (pfKeep | pfKeepNext)) || li == 0) return {p, li};
-    const TParagraph* par = chain.At(p);
-    if (par->Line(0).Top <= pageTop || atPageStart(p, 0)) return {p, li};
-    return {p, 0};
+  auto needsBreak = [&](int32_t p, int32_t li, int64_t height) {
+    return NeedsPageBreak(y, height, pageTop, pages_.back().BodyHeight, atPageStart(p, li));
+  };
+  // Starts the page a break needed at paragraph p line li calls for, where the
+  // keep rules put it.
+  auto breakPage = [&](int32_t p, int32_t li, TParFlags flags) {
+    TWPPageBreakCase c;
+    c.Overflow = {p, li};
+    c.KeepTogether = flags & pfKeep;
+    c.KeepWithNext = flags & pfKeepNext;
+    c.ParTop = chain.At(p)->Line(0).Top;
+    c.ParStartsPage = atPageStart(p, 0);
+    c.ChainStart = chainStart;
+    if (chainStart >= 0) {
+      c.ChainTop = chain.At(chainStart)->Line(0).Top;
+      c.ChainStartsPage = atPageStart(chainStart, 0);
+    }
+    c.PageTop = pageTop;
+    const TWPLinePos site = PageBreakSite(c);
+    newPage(site.Par, site.Line, false);
   };
 
   for (int32_t p = from; p < end; ++p) {
     TParagraph* par = chain.At(p);
-    if ((par->Flags & pfPageBreak) && p > 0) {
+    if (StartsPageByHardBreak(par->Flags, p)) {
       if (atPageStart(p, 0)) {
         pages_.back().HardBreak = true;
         par->Line(0).LineFlags &= static_cast<uint16_t>(~lfPageBreak);
@@ -210,18 +220,13 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end, int32_t ch
       for (int32_t q = p; q <= last; ++q) rowH = std::max(rowH, LinesHeight(*chain.At(q)));
       for (int32_t q = p; q <= last; ++q) chain.At(q)->Line(0).Top = Clamp32(y);
       // A row is never split; a row taller than a page overruns it.
-      if (y + rowH - pageTop > pages_.back().BodyHeight && y > pageTop && !atPageStart(p, 0)) {
-        auto [tp, tl] = breakTarget(p, 0, 0);
-        newPage(tp, tl, false);
-      }
+      if (needsBreak(p, 0, rowH)) breakPage(p, 0, 0);
       for (int32_t q = p; q <= last; ++q) {
         TParagraph* cell = chain.At(q);
         cell->LinesBefore = linesBefore;
         linesBefore += cell->LineCount();
         const int64_t cellH = LinesHeight(*cell);
-        int64_t cy = y;
-        if (cell->Flags & pfCellVCenter) cy += (rowH - cellH) / 2;
-        else if (cell->Flags & pfCellVBottom) cy += rowH - cellH;
+        int64_t cy = y + CellTextOffset(cell->Flags, rowH, cellH);
         for (int32_t li = 0; li < cell->LineCount(); ++li) {
           TLine& line = cell->Line(li);
           line.Top = Clamp32(cy);
@@ -235,7 +240,7 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end, int32_t ch
       if (atPageStart(p, 0) && !pages_.back().HardBreak) par->Line(0).LineFlags |= lfPageBreak;
       rows_.push_back({p, last, y, Clamp32(rowH)});
       y += rowH;
-      chainStart = (chain.At(last)->Flags & pfKeepNext) ? (chainStart < 0 ? p : chainStart) : -1;
+      chainStart = KeepChainAfter(chainStart, p, chain.At(last)->Flags & pfKeepNext);
       p = last;
       continue;
     }
@@ -248,10 +253,9 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end, int32_t ch
       if (!atPageStart(p, li) || pages_.back().HardBreak)
         line.LineFlags &= static_cast<uint16_t>(~lfPageBreak);
       const int64_t h = line.Height;
-      if (y + h - pageTop > pages_.back().BodyHeight && y > pageTop && !atPageStart(p, li)) {
-        // Extra room that line spacing added may pass the body's end.
+      if (needsBreak(p, li, h)) {
         bool fits = false;
-        if (par->SpaceBetween != 0 && li > 0) {
+        if (LineSpacingMayPassBodyEnd(par->SpaceBetween, li)) {
           TLine plain = line;
           const int32_t sb = par->SpaceBetween;
           const TParFlags fl = par->Flags;
@@ -260,20 +264,13 @@ int64_t TWPPaginator::Paginate(TWPParagraphChain& chain, int32_t end, int32_t ch
           f_.ComputeLineHeight(*par, li, plain);
           par->SpaceBetween = sb;
           par->Flags = fl;
-          fits = y + plain.Height - pageTop <= pages_.back().BodyHeight;
+          fits = !PassesBodyEnd(y, plain.Height, pageTop, pages_.back().BodyHeight);
         }
-        if (!fits) {
-          auto [tp, tl] = breakTarget(p, li, par->Flags);
-          newPage(tp, tl, false);
-        }
+        if (!fits) breakPage(p, li, par->Flags);
       }
       y += h;
     }
-    if (par->Flags & pfKeepNext) {
-      if (chainStart < 0) chainStart = p;
-    } else {
-      chainStart = -1;
-    }
+    chainStart = KeepChainAfter(chainStart, p, par->Flags & pfKeepNext);
   }
   Positions(chain, end, startPage);
   return height_;

@@ -673,11 +673,12 @@ bool TWPRTFReader::BeginHeaderFooter(bool footer, int32_t variant) {
   }
   FlushPending();
   savedTargets_.push_back(target_);
-  savedTable_ = TSavedTable{lastCell_, cellIndex_, usedShare_, tableNr_};
+  savedTable_ = TSavedTable{lastCell_, cellIndex_, usedShare_, tableNr_, rowRedo_};
   savedOpenBookmarks_ = std::move(openBookmarks_);
   openBookmarks_.clear();
   lastCell_ = nullptr;
   cellIndex_ = usedShare_ = tableNr_ = 0;
+  rowRedo_ = false;
   hfChain_ = std::make_unique<TWPParagraphChain>();
   hfFooter_ = footer;
   hfRange_ = range;
@@ -689,7 +690,8 @@ bool TWPRTFReader::BeginHeaderFooter(bool footer, int32_t variant) {
 void TWPRTFReader::EndHeaderFooter() {
   if (savedTargets_.empty() || !hfChain_) return;
   FlushPending();
-  if (lastCell_ && cellIndex_ > 0) lastCell_->Flags &= ~pfCellNext;
+  FinishNested(target_.Par, 0);
+  CloseRow();
   TWPParagraphChain& chain = *hfChain_;
   if (target_.Chain == &chain) DropLoneBookmarkEnds();
   if (chain.Count() > 1 && chain.Last()->Empty()) chain.EraseRange(chain.Count() - 1, 1);
@@ -709,6 +711,7 @@ void TWPRTFReader::EndHeaderFooter() {
   cellIndex_ = savedTable_.CellIndex;
   usedShare_ = savedTable_.UsedShare;
   tableNr_ = savedTable_.TableNr;
+  rowRedo_ = savedTable_.RowRedo;
   openBookmarks_ = std::move(savedOpenBookmarks_);
   savedOpenBookmarks_.clear();
   if (hfStoredText_) (hfFooter_ ? footerHasText_ : headerHasText_) = true;
@@ -1113,26 +1116,57 @@ void TWPRTFReader::InsertPictureFile(const std::u32string& name, int64_t width, 
 // ---------------------------------------------------------------------------
 // Tables
 
+// The left and right indents of a table whose rows span `span` twips from the
+// row definition's left edge, placed by the row's alignment.
+static void TableIndents(const TWPRtfRowDef& row, int64_t span, int32_t textWidth, int32_t& left,
+                         int32_t& right) {
+  constexpr int64_t kMax = TWPRTFReader::kMaxTwips;
+  int64_t l = row.Left;
+  span = std::max<int64_t>(0, span);
+  const int64_t free = std::max<int64_t>(0, textWidth - span);
+  if (row.Alignment == 1) l += free / 2;
+  if (row.Alignment == 2) l += free;
+  // Edges far off the page give indents no larger than given ones can be.
+  right = static_cast<int32_t>(std::clamp<int64_t>(int64_t{textWidth} - l - span, -kMax, kMax));
+  left = static_cast<int32_t>(std::clamp<int64_t>(l, -kMax, kMax));
+}
+
 int32_t TWPRTFReader::EnsureTable() {
   if (tableNr_) return tableNr_;
-  const int32_t tw = TextWidth();
   int32_t left, right;
   if (pendingTable_.Given) {
     left = pendingTable_.Left;
     right = pendingTable_.Right;
   } else {
-    left = row_.Left;
-    const int32_t span = std::max(0, row_.LargestEdge() - row_.Left);
-    const int32_t free = std::max(0, tw - span);
-    if (row_.Alignment == 1) left += free / 2;
-    if (row_.Alignment == 2) left += free;
-    // Edges far off the page give indents no larger than given ones can be.
-    right =
-        static_cast<int32_t>(std::clamp<int64_t>(int64_t{tw} - left - span, -kMaxTwips, kMaxTwips));
-    left = static_cast<int32_t>(std::clamp<int64_t>(left, -kMaxTwips, kMaxTwips));
+    TableIndents(row_, int64_t{row_.LargestEdge()} - row_.Left, TextWidth(), left, right);
   }
   tableNr_ = AddTable(*Engine, Utf8(pendingTable_.Name), "", left, right, 0);
   return tableNr_;
+}
+
+void TWPRTFReader::ApplyCellLook(TParagraph* p, const TWPRtfCellDef* def, bool continued) {
+  p->Flags &= ~(pfCellVCenter | pfCellVBottom);
+  TWPCell& c = Engine->GetCell(p);
+  c.RowSpan = 0;
+  c.Covered = false;
+  c.MergeCount = 0;
+  if (!def) {
+    p->Border = TWPBorder{};
+    p->ParColor = 0;
+    p->ParShading = 0;
+    return;
+  }
+  if (def->VertAlign == 1) p->Flags |= pfCellVCenter;
+  if (def->VertAlign == 2) p->Flags |= pfCellVBottom;
+  p->Border = def->Border;
+  p->ParColor = def->ShadingColor;
+  p->ParShading = def->ShadingGiven || def->ShadingColorGiven ? def->Shading : 0;
+  // A cell that continues the row looks like the last cell but joins nothing.
+  if (continued) return;
+  // Marks only; SetRowSpans counts the rows once all are read.
+  c.RowSpan = def->VMergeFirst ? 1 : 0;
+  c.Covered = def->VMergeCovered;
+  c.MergeCount = def->Span;
 }
 
 void TWPRTFReader::EndCell() {
@@ -1141,35 +1175,33 @@ void TWPRTFReader::EndCell() {
   FlushPending();
   TParagraph* p = target_.Par;
   CopyTemplate(p);
+  // Rows nested in this cell: tab stops at their edges, inside the cell's width.
+  int32_t cellWidth = 0;
+  if (const TWPRtfCellDef* def = row_.Cell(cellIndex_)) {
+    const int32_t before = cellIndex_ > 0 ? row_.Cell(cellIndex_ - 1)->Edge : row_.Left;
+    cellWidth = std::max(0, def->Edge - before - 2 * row_.Gap - kCellPadding - kCellTextGap);
+  }
+  FinishNested(p, cellWidth);
   // A row belongs to one table: cells of another one start a new row.
   const int32_t table = EnsureTable();
   if (cellIndex_ > 0 && lastCell_ && lastCell_->Cell && lastCell_->Cell->TableNr != table) {
-    lastCell_->Flags &= ~pfCellNext;
-    cellIndex_ = 0;
-    usedShare_ = 0;
+    // The definition read since is the new table's: the old row keeps its widths.
+    rowRedo_ = false;
+    CloseRow();
   }
   // Our own tables say their width; other tables are measured by their widest row.
   int64_t width = 0;
   if (pendingTable_.Given)
     width = std::max(0, TextWidth() - pendingTable_.Left - pendingTable_.Right);
   const int32_t share = row_.Share(cellIndex_, usedShare_, width);
+  // A cell beyond the row's edges: the row's widths are settled at its end.
+  if (cellIndex_ >= row_.CellCount()) rowRedo_ = true;
   p->Flags |= pfCell | pfCellNext;
   if (cellIndex_ > 0 && lastCell_ && lastCell_ == p->Prev())
     p->Flags |= pfCellPrev;
   else
     p->Flags &= ~pfCellPrev;
-  p->Flags &= ~(pfCellVCenter | pfCellVBottom);
-  if (const TWPRtfCellDef* def = row_.Cell(cellIndex_)) {
-    if (def->VertAlign == 1) p->Flags |= pfCellVCenter;
-    if (def->VertAlign == 2) p->Flags |= pfCellVBottom;
-    p->Border = def->Border;
-    p->ParColor = def->ShadingColor;
-    p->ParShading = def->ShadingGiven || def->ShadingColorGiven ? def->Shading : 0;
-  } else {
-    p->Border = TWPBorder{};
-    p->ParColor = 0;
-    p->ParShading = 0;
-  }
+  ApplyCellLook(p, row_.Cell(cellIndex_), false);
   TWPCell& c = Engine->GetCell(p);
   c.TableNr = table;
   c.Width = static_cast<uint8_t>(std::clamp(share, 1, 255));
@@ -1177,11 +1209,6 @@ void TWPRTFReader::EndCell() {
   c.CellName = Utf8(cellName_);
   c.CellCommand = Utf8(cellComment_);
   c.CellFormat = cellFrame_;
-  // Marks only; SetRowSpans counts the rows once all are read.
-  const TWPRtfCellDef* def = row_.Cell(cellIndex_);
-  c.RowSpan = def && def->VMergeFirst ? 1 : 0;
-  c.Covered = def && def->VMergeCovered;
-  c.MergeCount = def ? def->Span : 0;
   cellName_.clear();
   cellComment_.clear();
   cellFrame_ = 0;
@@ -1194,9 +1221,136 @@ void TWPRTFReader::EndCell() {
 void TWPRTFReader::EndRow() {
   const uint16_t d = St().Dest;
   if (d != rdBody && d != rdHeader && d != rdFooter && d != rdField) return;
-  if (lastCell_ && cellIndex_ > 0) lastCell_->Flags &= ~pfCellNext;
+  CloseRow();
+}
+
+void TWPRTFReader::CloseRow() {
+  if (lastCell_ && cellIndex_ > 0) {
+    lastCell_->Flags &= ~pfCellNext;
+    if (rowRedo_) SettleRow();
+  }
+  rowRedo_ = false;
   cellIndex_ = 0;
   usedShare_ = 0;
+}
+
+void TWPRTFReader::SettleRow() {
+  // The row's cells, from its last one back.
+  std::vector<TParagraph*> cells(static_cast<size_t>(cellIndex_));
+  TParagraph* p = lastCell_;
+  for (size_t i = cells.size(); i-- > 0;) {
+    if (!p || !p->IsCell() || !p->Cell) return;
+    cells[i] = p;
+    if (i > 0 && !(p->Flags & pfCellPrev)) return;
+    p = p->Prev();
+  }
+  const int32_t n = cellIndex_;
+  const std::vector<int64_t> edges = row_.ContinuedEdges(n);
+  int64_t span = 0;
+  if (pendingTable_.Given)
+    span = std::max(0, TextWidth() - pendingTable_.Left - pendingTable_.Right);
+  else if (!edges.empty())
+    span = std::max<int64_t>(edges.back(), row_.LargestEdge()) - row_.Left;
+  int32_t used = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const TWPRtfCellDef* def = row_.Cell(i);
+    int32_t share;
+    if (edges.empty()) {
+      // No edge at all: the cells share the row.
+      share = kFullCellWidth / n + (i < kFullCellWidth % n ? 1 : 0);
+    } else if (def && def->Share > 0) {
+      share = def->Share;
+    } else {
+      share = TWPRtfRowDef::EdgeShare(edges[static_cast<size_t>(i)], row_.Left, span, used);
+    }
+    TParagraph* cell = cells[static_cast<size_t>(i)];
+    TWPCell c = *cell->Cell;
+    ApplyCellLook(cell, def ? def : row_.Cell(row_.CellCount() - 1), !def);
+    cell->Cell->CellName = c.CellName;
+    cell->Cell->CellCommand = c.CellCommand;
+    cell->Cell->CellFormat = c.CellFormat;
+    cell->Cell->Left = static_cast<uint8_t>(std::clamp(used, 0, 255));
+    cell->Cell->Width = static_cast<uint8_t>(std::clamp(share, 1, 255));
+    used = std::min(255, used + share);
+  }
+  // The first row of a table read from other programs gives the table its width;
+  // cells continuing the row widen it up to the text width.
+  TParagraph* before = cells.front()->Prev();
+  const bool firstRow = !before || !before->IsCell() || !before->Cell ||
+                        before->Cell->TableNr != cells.front()->Cell->TableNr;
+  auto* table = static_cast<TWPTable*>(Engine->Tables.Find(cells.front()->Cell->TableNr));
+  if (firstRow && table && !pendingTable_.Given && !edges.empty()) {
+    int32_t left, right;
+    TableIndents(row_, span, TextWidth(), left, right);
+    table->LeftIndent = left;
+    table->RightIndent = std::max(right, std::min(0, table->RightIndent));
+  }
+}
+
+TWPRtfRowDef& TWPRTFReader::RowDefTarget() {
+  const TWPRtfGroupState& s = St();
+  if (!s.NestProps && s.TableLevel < 2) return row_;
+  return NestedPromoted() ? row_ : nestRow_;
+}
+
+bool TWPRTFReader::NestedPromoted() {
+  if (nestMode_ == kNestUndecided) {
+    // A nested row stands in a cell when a table of the first level is open
+    // around it; otherwise (a table that only other programs' frames nest) it
+    // is an ordinary table.
+    const bool inCell =
+        outerRowOpen_ || cellIndex_ > 0 || (nested_.Par() && nested_.Par() == target_.Par);
+    nestMode_ = inCell ? kNestInCell : kNestPromoted;
+  }
+  return nestMode_ == kNestPromoted;
+}
+
+void TWPRTFReader::NestCell() {
+  const uint16_t d = St().Dest;
+  if ((d != rdBody && d != rdHeader && d != rdFooter && d != rdField) || !target_.Par) return;
+  if (NestedPromoted()) {
+    // Its definition follows the cells: the row is settled at \nestrow.
+    EndCell();
+    rowRedo_ = true;
+    return;
+  }
+  FlushPending();
+  if (nested_.Par() != target_.Par) nested_.Reset(target_.Par);
+  nested_.CellEnded(St().TableLevel, target_.Par->Length());
+  StoreChar(U'\t');
+}
+
+void TWPRTFReader::NestRow() {
+  const uint16_t d = St().Dest;
+  if ((d != rdBody && d != rdHeader && d != rdFooter && d != rdField) || !target_.Par) return;
+  if (nestMode_ == kNestPromoted) {
+    EndRow();
+  } else if (nestMode_ == kNestInCell && nested_.Par() == target_.Par) {
+    FlushPending();
+    TParagraph* p = target_.Par;
+    const int32_t last = nested_.RowEnded(St().TableLevel, nestRow_, p->Length());
+    if (last >= 0) {
+      p->ReplaceChar(last, U'\n', p->AttrIndex(last));
+    } else {
+      StoreChar(10);
+      FlushPending();
+    }
+    nested_.RowBreakAt(p->Length() - 1);
+  }
+  nestMode_ = kNestUndecided;
+}
+
+void TWPRTFReader::FinishNested(TParagraph* p, int32_t cellWidth) {
+  // A nested row left open ends with the cell that holds it.
+  if (nestMode_ == kNestInCell) nestMode_ = kNestUndecided;
+  if (!p || nested_.Par() != p) return;
+  std::vector<int32_t> stops;
+  nested_.Finish(*p, cellWidth, stops);
+  TTextHeader& h = Engine->Header();
+  h.NoTabRounding = true;
+  // The nested edges count from where the cell's text starts.
+  for (int32_t x : stops) p->TabSet.Add(h.AddTab(x + kCellPadding, 0));
+  h.NoTabRounding = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -1232,7 +1386,8 @@ void TWPRTFReader::FinishRead() {
   if (stack_.Overflowed())
     Incomplete("groups are nested deeper than " + std::to_string(TWPRtfGroupStack::kMaxDepth) +
                " levels; properties inside them may be wrong");
-  if (lastCell_ && cellIndex_ > 0) lastCell_->Flags &= ~pfCellNext;
+  FinishNested(target_.Par, 0);
+  CloseRow();
   DropLoneBookmarkEnds();
   TParagraph* last = target_.Par;
   if (last && target_.CreatedByCell && last->Empty() && target_.Chain->Count() > 1) {

@@ -20,6 +20,8 @@ struct TWPRtfGroupState {
   bool DestOwner = false;   // the destination was opened in this group
   int32_t UnicodeSkip = 1;  // \ucN
   bool InTable = false;
+  uint8_t TableLevel = 0;   // \itap: 1 a table, 2 and more a table nested in a cell
+  bool NestProps = false;   // inside \nesttableprops: row words define a nested row
   bool TabsGiven = false;   // a tab stop was given for the paragraph
   uint8_t TabKind = 0;      // kind of the next tab stop
   uint8_t BorderSide = 0;   // 0 all sides, 1..4 top, left, bottom, right

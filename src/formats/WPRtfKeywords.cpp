@@ -253,6 +253,7 @@ const TWPRtfKeyword kKeywords[] = {
     {"row", 0, false, P, rpRow},
     {"nestcell", 0, false, P, rpNestCell},
     {"nestrow", 0, false, P, rpNestRow},
+    {"nesttableprops", 0, false, P, rpNestTableProps},
     {"trowd", 0, false, P, rpRowDefault},
     {"cellx", 0, false, P, rpCellX},
     {"wpclshare", 0, false, P, rpCellShare},

@@ -154,6 +154,7 @@ enum TWPRtfProp : uint16_t {
   rpRow,
   rpNestCell,
   rpNestRow,
+  rpNestTableProps,
   rpRowDefault,
   rpCellX,
   rpCellShare,

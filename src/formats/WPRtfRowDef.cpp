@@ -41,6 +41,22 @@ bool TWPRtfRowDef::AddEdge(int64_t edge) {
   return true;
 }
 
+std::vector<int64_t> TWPRtfRowDef::ContinuedEdges(int32_t cells) const {
+  std::vector<int64_t> edges;
+  if (cells_.empty()) return edges;
+  for (int32_t i = 0; i < cells && i < CellCount(); ++i)
+    edges.push_back(cells_[static_cast<size_t>(i)].Edge);
+  const int64_t last = cells_.back().Edge;
+  const int64_t before = cells_.size() > 1 ? cells_[cells_.size() - 2].Edge : Left;
+  // A last cell of no width continues with half an inch.
+  const int64_t width = last - before > 0 ? last - before : 720;
+  for (int64_t e = last; static_cast<int32_t>(edges.size()) < cells;) {
+    e += width;
+    edges.push_back(e);
+  }
+  return edges;
+}
+
 int32_t TWPRtfRowDef::Share(int32_t index, int32_t used, int64_t width) const {
   const TWPRtfCellDef* c = Cell(index);
   if (!c) return 10;

@@ -50,6 +50,10 @@ class TWPRtfRowDef {
   int32_t Gap = 0;        // \trgaph
   uint8_t Alignment = 0;  // 0 left, 1 centre, 2 right
   int32_t LargestEdge() const { return largest_; }
+  // Right edges for a row of `cells` cells: the defined ones, then, for cells
+  // beyond them, the row continued from its last edge with the last cell's
+  // width (as other readers do). Empty when the row defines no edge.
+  std::vector<int64_t> ContinuedEdges(int32_t cells) const;
 
   // The width share (255ths) of cell `index` given the share already used by
   // the cells before it in this row: its given share, else EdgeShare. `width`

@@ -537,8 +537,9 @@ void TWPRTFReader::EndParagraph(int how) {
   if (d != rdBody && d != rdHeader && d != rdFooter && d != rdField) return;
   if (!target_.Par) return;
   // Inside a table row a paragraph end is a line break: a cell is one paragraph.
+  // A nested row is one line, so in its cells it is a blank.
   if (how != 2 && St().InTable) {
-    StoreChar(10);
+    StoreChar(NestedInCell() ? U' ' : 10);
     return;
   }
   FlushPending();
@@ -549,7 +550,10 @@ void TWPRTFReader::EndParagraph(int how) {
   }
   if (how != 2) {
     CopyTemplate(p);
-    if (lastCell_ && cellIndex_ > 0) lastCell_->Flags &= ~pfCellNext;
+    FinishNested(p, 0);
+    CloseRow();
+    outerRowOpen_ = false;
+    nestMode_ = kNestUndecided;
     lastCell_ = nullptr;
     cellIndex_ = 0;
     usedShare_ = 0;
@@ -943,7 +947,7 @@ void TWPRTFReader::ApplyCharProperty(uint16_t prop, int64_t param, bool hasParam
 TWPBorder* TWPRTFReader::BorderTarget() {
   const int16_t cell = St().BorderCell;
   if (cell == -2) return nullptr;
-  if (cell >= 0) return &row_.Pending().Border;
+  if (cell >= 0) return &RowDefTarget().Pending().Border;
   return &St().Par.Border;
 }
 
@@ -1013,6 +1017,7 @@ void TWPRTFReader::ApplyParProperty(uint16_t prop, int64_t param, bool hasParam)
       p = TWPParFormat{};
       p.Flags = keep;
       s.InTable = false;
+      s.TableLevel = 0;
       s.TabsGiven = false;
       s.TabKind = 0;
       s.BorderSide = 0;
@@ -1218,56 +1223,68 @@ void TWPRTFReader::ApplyTableProperty(uint16_t prop, int64_t param, bool hasPara
   switch (prop) {
     case rpInTable:
       s.InTable = param != 0;
+      s.TableLevel = param != 0 ? std::max<uint8_t>(s.TableLevel, 1) : 0;
       return;
     case rpTableLevel:
       s.InTable = param >= 1;
+      s.TableLevel = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 255));
       return;
     case rpCell:
-      EndCell();
+      // Other programs fill nested rows that are short of cells with \cell.
+      if (s.TableLevel >= 2 && nestMode_ == kNestInCell)
+        NestCell();
+      else
+        EndCell();
       return;
     case rpRow:
       EndRow();
       return;
     case rpNestCell:
-      OnChar(U'\t', kWordChar);
+      NestCell();
       return;
     case rpNestRow:
-      OnChar(10, kWordChar);
+      NestRow();
       return;
-    case rpRowDefault:
-      row_.Clear();
+    case rpNestTableProps:
+      s.NestProps = true;
+      return;
+    case rpRowDefault: {
+      TWPRtfRowDef& def = RowDefTarget();
+      if (&def == &row_ && !s.NestProps && s.TableLevel < 2) outerRowOpen_ = true;
+      def.Clear();
       s.InTable = true;
       s.BorderCell = -1;
       return;
+    }
     case rpCellX:
-      row_.AddEdge(param);
+      RowDefTarget().AddEdge(param);
       s.BorderCell = -1;
       return;
     case rpCellShare:
-      row_.Pending().Share = Clamp32(param, 0, 255);
+      RowDefTarget().Pending().Share = Clamp32(param, 0, 255);
       return;
     case rpCellSpan:
-      row_.Pending().Span = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 255));
+      RowDefTarget().Pending().Span = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 255));
       return;
     case rpCellMerge:
-      row_.MergeNext();
+      RowDefTarget().MergeNext();
       return;
     case rpCellMergeFirst:
       return;
     case rpCellVMergeFirst:
-      row_.Pending().VMergeFirst = true;
+      RowDefTarget().Pending().VMergeFirst = true;
       return;
     case rpCellVMerge:
-      row_.Pending().VMergeCovered = true;
+      RowDefTarget().Pending().VMergeCovered = true;
       return;
     case rpRowLeft:
-      row_.Left = Clamp32(param, -kMaxTwips, kMaxTwips);
+      RowDefTarget().Left = Clamp32(param, -kMaxTwips, kMaxTwips);
       return;
     case rpRowGap:
-      row_.Gap = Clamp32(param, 0, kMaxTwips);
+      RowDefTarget().Gap = Clamp32(param, 0, kMaxTwips);
       return;
     case rpRowAlign:
-      row_.Alignment = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 2));
+      RowDefTarget().Alignment = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 2));
       return;
     case rpCellBorder: {
       if (param == 0) {
@@ -1277,12 +1294,12 @@ void TWPRTFReader::ApplyTableProperty(uint16_t prop, int64_t param, bool hasPara
       constexpr uint8_t kSides[5] = {0, brdTop, brdLeft, brdBottom, brdRight};
       s.BorderCell = 0;
       s.BorderSide = static_cast<uint8_t>(std::clamp<int64_t>(param, 1, 4));
-      row_.Pending().Border.Lines |= brdPresent | kSides[s.BorderSide];
+      RowDefTarget().Pending().Border.Lines |= brdPresent | kSides[s.BorderSide];
       return;
     }
     case rpCellShadingBack:
     case rpCellShadingFore: {
-      TWPRtfCellDef& c = row_.Pending();
+      TWPRtfCellDef& c = RowDefTarget().Pending();
       const uint8_t col = MapColor(param);
       const bool back = prop == rpCellShadingBack;
       if (back ? (!c.ShadingColorGiven || IsEmptyShading(c.ShadingColor))
@@ -1293,12 +1310,14 @@ void TWPRTFReader::ApplyTableProperty(uint16_t prop, int64_t param, bool hasPara
       if (back) c.ShadingColorGiven = true;
       return;
     }
-    case rpCellShading:
-      row_.Pending().Shading = static_cast<uint8_t>(std::clamp<int64_t>(100 - param / 100, 0, 100));
-      row_.Pending().ShadingGiven = true;
+    case rpCellShading: {
+      TWPRtfCellDef& c = RowDefTarget().Pending();
+      c.Shading = static_cast<uint8_t>(std::clamp<int64_t>(100 - param / 100, 0, 100));
+      c.ShadingGiven = true;
       return;
+    }
     case rpCellVAlign:
-      row_.Pending().VertAlign = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 2));
+      RowDefTarget().Pending().VertAlign = static_cast<uint8_t>(std::clamp<int64_t>(param, 0, 2));
       return;
     case rpCellFrame:
       cellFrame_ = Clamp32(param);

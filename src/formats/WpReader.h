@@ -15,6 +15,7 @@
 #include "formats/WPRtfGroupStack.h"
 #include "formats/WPRtfKeywords.h"
 #include "formats/WPRtfListTable.h"
+#include "formats/WPRtfNestedRows.h"
 #include "formats/WPRtfRowDef.h"
 #include "formats/WPRtfStyleDef.h"
 #include "formats/WPRtfTokenizer.h"
@@ -172,6 +173,22 @@ class TWPRTFReader : public TWPTextReader {
   void InsertTextField(const std::string& name, const std::string& mask);
   void EndCell();
   void EndRow();
+  // Ends the row being read (a \row, a new table, the end of the table).
+  void CloseRow();
+  // Gives the cells of the row just ended their widths and looks from the row
+  // definition when they were read before their edges were known.
+  void SettleRow();
+  void ApplyCellLook(TParagraph* p, const TWPRtfCellDef* def, bool continued);
+  // The definition that row words change: a nested row's never changes the
+  // enclosing row's.
+  TWPRtfRowDef& RowDefTarget();
+  // Nested tables: rows of a table in a cell become lines of that cell; rows of
+  // a nested level with no enclosing table are read as an ordinary table.
+  void NestCell();
+  void NestRow();
+  bool NestedPromoted();
+  bool NestedInCell() { return St().TableLevel >= 2 && !NestedPromoted(); }
+  void FinishNested(TParagraph* p, int32_t cellWidth);
   int32_t EnsureTable();
   int32_t TextWidth() const;
   void ResolveListNumbering();
@@ -252,6 +269,14 @@ class TWPRTFReader : public TWPTextReader {
   } pendingTable_;
   std::u32string cellName_, cellComment_;
   int32_t cellFrame_ = 0;
+  // The row's cells were read beyond its edges or before its definition.
+  bool rowRedo_ = false;
+  // A row definition of the first level was read and its table has not ended.
+  bool outerRowOpen_ = false;
+  TWPRtfRowDef nestRow_;
+  TWPRtfNestedRows nested_;
+  enum TNestMode : uint8_t { kNestUndecided, kNestInCell, kNestPromoted };
+  TNestMode nestMode_ = kNestUndecided;  // of the nested row being read
 
   // structured groups
   std::unordered_map<std::string, int32_t> insertPoints_;  // name -> id
@@ -279,6 +304,7 @@ class TWPRTFReader : public TWPTextReader {
   struct TSavedTable {
     TParagraph* LastCell = nullptr;
     int32_t CellIndex = 0, UsedShare = 0, TableNr = 0;
+    bool RowRedo = false;
   } savedTable_;
   bool headerHasText_ = false, footerHasText_ = false;
   bool titlePage_ = false, facingPages_ = false, specialHF_ = false;

@@ -73,7 +73,7 @@ void TWPLineFormatter::UpdateGeometry() {
 }
 
 // Room between a cell's edges and its text (a little over 1/20 inch).
-int32_t TWPLineFormatter::CellPadding() const { return ToX(80); }
+int32_t TWPLineFormatter::CellPadding() const { return ToX(kCellPadding); }
 
 char32_t TWPLineFormatter::DisplayChar(const TAttr& attr, char32_t c) {
   if (attr.Has(afsIsInsertpoint)) {

@@ -25,6 +25,9 @@ inline constexpr int32_t kMaxTableColumns = 100;
 inline constexpr int32_t kFullCellWidth = 255;
 // The text inside a cell ends this many twips before the cell's right edge.
 inline constexpr int32_t kCellTextGap = 25;
+// The text of a cell starts this many twips after its left edge (unless its
+// border spacing is wider); tab stops of a cell count from its left edge.
+inline constexpr int32_t kCellPadding = 80;
 
 // Undo change kinds and actions the table operations record.
 inline constexpr int kUndoKindParagraph = 1;  // the whole paragraph

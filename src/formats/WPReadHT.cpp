@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -67,6 +69,7 @@ enum Tag : uint8_t {
   tSelect,
   tTextarea,
   tOption,
+  tCol,
   tBlock,
   tScript,
   tQuiet
@@ -160,7 +163,7 @@ const TagInfo* LookupTag(std::string_view name) {
       {"tfoot", {tQuiet, 0}},
       {"meta", {tQuiet, 0}},
       {"link", {tQuiet, 0}},
-      {"col", {tQuiet, 0}},
+      {"col", {tCol, 0}},
       {"colgroup", {tQuiet, 0}},
       {"label", {tQuiet, 0}},
       {"noscript", {tQuiet, 0}},
@@ -887,6 +890,9 @@ void TWPHTMLReader::StartTag(std::string_view name, const TWPHTMLAttrs& attrs, b
     case tHr:
       HorizontalLine(attrs);
       break;
+    case tCol:
+      ColumnTag(attrs);
+      break;
     case tImg:
       Image(attrs);
       break;
@@ -1315,7 +1321,12 @@ void TWPHTMLReader::NewCellParagraph(Table& t) {
 
 void TWPHTMLReader::AddCoveredCells(Table& t) {
   while (t.Column < kMaxColumns && t.Pending[t.Column] > 0) {
-    --t.Pending[t.Column];
+    // One covered cell under the columns of the cell that spans the rows.
+    int32_t span = 0;
+    const int32_t owner = t.Owner[t.Column];
+    while (t.Column + span < kMaxColumns && t.Pending[t.Column + span] > 0 &&
+           (span == 0 || t.Owner[t.Column + span] == owner))
+      --t.Pending[t.Column + span++];
     // Covered cells cost a paragraph each; a hostile span cannot make more of
     // them than the page has real cells (plus some slack).
     if (coveredCells_ > 2 * realCells_ + 1000) {
@@ -1325,9 +1336,28 @@ void TWPHTMLReader::AddCoveredCells(Table& t) {
     ++coveredCells_;
     NewCellParagraph(t);
     CurrentParagraph()->Cell->Covered = true;
-    t.Cells.push_back({CurrentParagraph(), t.Column, 1, 0});
-    ++t.Column;
+    CurrentParagraph()->Cell->MergeCount = static_cast<uint8_t>(std::min(span - 1, 239));
+    t.Cells.push_back({CurrentParagraph(), t.Column, span, 0});
+    t.Column += span;
   }
+}
+
+// <col width="33.33%" span="2">: widths of the table's columns, as our writer
+// gives them, so that cells get back the edges they were written with.
+void TWPHTMLReader::ColumnTag(const TWPHTMLAttrs& attrs) {
+  if (!InBuiltTable()) return;
+  Table& t = tables_.back();
+  int32_t width = -1;
+  if (const std::string* w = FindHTMLAttr(attrs, "width")) {
+    const std::string v(Trim(*w));
+    char* end = nullptr;
+    const double pct = std::strtod(v.c_str(), &end);
+    if (end && *end == '%' && pct >= 0 && pct <= 100)
+      width = static_cast<int32_t>(std::lround(pct * kFullCellWidth / 100));
+  }
+  const int64_t span = std::clamp<int64_t>(NumberAttr(attrs, "span", 1), 1, kMaxColumns);
+  for (int64_t i = 0; i < span && static_cast<int32_t>(t.ColWidths.size()) < kMaxColumns; ++i)
+    t.ColWidths.push_back(width);
 }
 
 void TWPHTMLReader::CellStart(bool header, const TWPHTMLAttrs& attrs) {
@@ -1364,8 +1394,11 @@ void TWPHTMLReader::CellStart(bool header, const TWPHTMLAttrs& attrs) {
   const int64_t rows = std::clamp<int64_t>(NumberAttr(attrs, "rowspan", 1), 1, kMaxRowSpan);
   if (rows >= 2) {
     cell.RowSpan = static_cast<uint16_t>(rows - 1);
-    for (int32_t c = t.Column; c < t.Column + span && c < kMaxColumns; ++c)
+    ++t.Spans;
+    for (int32_t c = t.Column; c < t.Column + span && c < kMaxColumns; ++c) {
       t.Pending[c] = static_cast<int32_t>(rows - 1);
+      t.Owner[c] = t.Spans;
+    }
   }
   par->Alignment = header ? paralCenter : paralLeft;
   if (const std::string* v = FindHTMLAttr(attrs, "align"))
@@ -1408,6 +1441,13 @@ void TWPHTMLReader::TableEnd() {
   // cell counts one column), a cell given in percent its percentage.
   const int32_t columns = std::max(1, t.Columns);
   const int32_t share = kFullCellWidth / columns;
+  // Column widths for every column give the edges of the column grid.
+  std::vector<int32_t> edges;
+  if (static_cast<int32_t>(t.ColWidths.size()) == columns &&
+      std::none_of(t.ColWidths.begin(), t.ColWidths.end(), [](int32_t w) { return w < 0; })) {
+    edges.push_back(0);
+    for (int32_t w : t.ColWidths) edges.push_back(std::min(kFullCellWidth, edges.back() + w));
+  }
   t.RowStarts.push_back(t.Cells.size());
   const size_t rows = t.RowStarts.size() - 1;
   for (size_t r = 0; r < rows; ++r) {
@@ -1418,6 +1458,12 @@ void TWPHTMLReader::TableEnd() {
       TWPCell& cell = *c.Par->Cell;
       cell.RowSpan = static_cast<uint16_t>(std::min<size_t>(cell.RowSpan, rows - 1 - r));
       int32_t w = c.Percent > 0 ? (c.Percent * kFullCellWidth + 50) / 100 : c.ColSpan * share;
+      if (!edges.empty()) {
+        const auto col = [&](int32_t k) {
+          return edges[static_cast<size_t>(std::clamp(k, 0, columns))];
+        };
+        w = col(c.Column + c.ColSpan) - std::max(left, col(c.Column));
+      }
       w = std::clamp(w, 0, kFullCellWidth - left);
       cell.Left = static_cast<uint8_t>(left);
       cell.Width = static_cast<uint8_t>(w);

@@ -99,6 +99,10 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
     std::vector<CellInfo> Cells;
     std::vector<size_t> RowStarts;  // index into Cells of each row's first cell
     int32_t Pending[101] = {};      // rows each column stays covered
+    int32_t Owner[101] = {};        // the spanning cell covering the column (its number)
+    int32_t Spans = 0;              // spanning cells so far
+    // Column widths (<col width>), 255ths of the table; -1 where none is given.
+    std::vector<int32_t> ColWidths;
   };
   enum Kind : uint8_t {
     kNone,
@@ -159,6 +163,7 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   void RowStart();
   void CellStart(bool header, const TWPHTMLAttrs& attrs);
   void AddCoveredCells(Table& t);
+  void ColumnTag(const TWPHTMLAttrs& attrs);
   void FinishRow(Table& t);
   void NewCellParagraph(Table& t);
   void LineBreak();

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "formats/WPReadHT.h"
 #include "model/WPEmObj.h"
 #include "model/WPHTMLText.h"
 #include "model/WPNumbering.h"
+#include "model/WPTables.h"
 #include "model/WPTextObj.h"
 #include "platform/WPAtomicFile.h"
 #include "platform/WPCodePage.h"
@@ -120,6 +122,8 @@ void TWPHTMLWriter::Reset() {
   target_.clear();
   anchor_.clear();
   pendingNbsp_ = false;
+  grid_.clear();
+  rowX_ = 0;
   baseFont_ = 0;
   baseSize_ = 10;
   pictures_.clear();
@@ -333,6 +337,37 @@ int TWPHTMLWriter::ListStart(const TParagraph& par) {
   return wpioOK;
 }
 
+// A cell that starts a row: the first of a run, or one after the end of a row.
+static bool StartsRow(const TParagraph& p) {
+  return !(p.Flags & pfCellPrev) || !p.Prev() || !(p.Prev()->Flags & pfCellNext);
+}
+
+std::vector<int32_t> TWPHTMLWriter::TableGrid(const TParagraph& first) {
+  std::vector<int32_t> grid{0};
+  const int32_t nr = first.Cell ? first.Cell->TableNr : 0;
+  int32_t x = 0;
+  for (const TParagraph* p = &first; p && p->IsCell() && p->Cell && p->Cell->TableNr == nr;
+       p = p->Next()) {
+    if (p != &first && StartsRow(*p)) x = 0;
+    x = std::min(kFullCellWidth, x + p->Cell->Width);
+    grid.push_back(x);
+  }
+  std::sort(grid.begin(), grid.end());
+  grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+  return grid;
+}
+
+// A share of the table width as a percentage precise enough to give the share
+// back: "33.33".
+static std::string Percent(int32_t share) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.2f", share * 100.0 / kFullCellWidth);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
 int TWPHTMLWriter::CellStart(const TParagraph& par) {
   const TWPCell* cell = par.Cell.get();
   if (!Open(kbTable)) {
@@ -354,6 +389,13 @@ int TWPHTMLWriter::CellStart(const TParagraph& par) {
     std::string s = "<div align=\"" + align + "\">\r\n<table BORDER=\"" +
                     (par.Border.Present() ? "1" : "0") + "\" width = \"" + std::to_string(width) +
                     "%\">";
+    // Rows may have different edges: the columns are those of all rows' edges,
+    // and every cell spans the columns between its own.
+    grid_ = TableGrid(par);
+    s += "<colgroup>";
+    for (size_t i = 1; i < grid_.size(); ++i)
+      s += "<col width=\"" + Percent(grid_[i] - grid_[i - 1]) + "%\">";
+    s += "</colgroup>\r\n";
     if (int r = Emit(s)) return r;
     Push("</table></div>\r\n", kbTable);
   }
@@ -362,14 +404,19 @@ int TWPHTMLWriter::CellStart(const TParagraph& par) {
   if (!Open(kbRow)) {
     if (int r = Emit("<tr>")) return r;
     Push("</tr>\r\n", kbRow);
+    rowX_ = 0;
   }
+  const int32_t from = rowX_;
+  if (cell) rowX_ = std::min(kFullCellWidth, rowX_ + cell->Width);
   if (cell && cell->Covered) return wpioOK;
   std::string s = "<td";
   if (cell) {
     const int pct = static_cast<int>(std::lround(cell->Width * 100.0 / 255.0));
     s += " WIDTH=\"" + std::to_string(pct) + "%\"";
-    if (cell->MergeCount > 0 && cell->MergeCount < 240)
-      s += " COLSPAN=\"" + std::to_string(cell->MergeCount + 1) + "\"";
+    const auto first = std::lower_bound(grid_.begin(), grid_.end(), from);
+    const auto last = std::lower_bound(grid_.begin(), grid_.end(), rowX_);
+    const auto span = std::max<std::ptrdiff_t>(1, last - first);
+    if (span > 1) s += " COLSPAN=\"" + std::to_string(span) + "\"";
     if (cell->RowSpan > 0) s += " ROWSPAN=\"" + std::to_string(cell->RowSpan + 1) + "\"";
   }
   if (par.ParColor != 0 || par.ParShading != 0) {

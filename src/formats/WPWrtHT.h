@@ -76,6 +76,9 @@ class TWPHTMLWriter : public TWPTextWriter {
   int WriteLink();
   int ListStart(const TParagraph& par);
   int CellStart(const TParagraph& par);
+  // The column grid of the table that starts at `first` (255ths of the table
+  // width): the cell edges of all its rows.
+  static std::vector<int32_t> TableGrid(const TParagraph& first);
   std::string ColorHex(int index) const;
   std::string Rgb(uint32_t colour) const;
   int TextColorIndex(const TAttr& a) const;
@@ -97,6 +100,8 @@ class TWPHTMLWriter : public TWPTextWriter {
   bool pendingNbsp_ = false;
   bool inPre_ = false;  // the paragraph is a line of a "pre" element
   std::string text_;
+  std::vector<int32_t> grid_;  // column edges of the table being written
+  int32_t rowX_ = 0;           // where the row's next cell starts, 255ths
   int32_t baseFont_ = 0;
   int32_t baseSize_ = 10;
   std::map<const void*, std::string> pictures_;  // object -> SRC already written

@@ -8,6 +8,7 @@
 #include "model/WPFormCtl.h"
 #include "model/WPNumbering.h"
 #include "model/WPTextObj.h"
+#include "support/TestSupport.h"
 
 namespace lumaro {
 namespace {
@@ -128,6 +129,58 @@ TEST(HtmlRoundTrip, RtfToHtmlToRtfKeepsWhatHtmlCarries) {
   const std::string rtf2 = save(b, "RTF");
   ASSERT_EQ(load(c, rtf2, "RTF"), wpioOK) << c.LastReadMessage;
   EXPECT_EQ(Summary(c), Summary(a)) << html << "\n" << rtf2;
+}
+
+// Per cell "left+width", rows separated by "|".
+std::string CellEdges(const TWPRTFText& doc) {
+  std::string out;
+  for (int32_t i = 0; i < doc.Active().Count(); ++i) {
+    const TParagraph& p = *doc.Active().At(i);
+    if (!p.IsCell()) continue;
+    if (!out.empty()) out += (p.Flags & pfCellPrev) ? " " : "|";
+    out += std::to_string(p.Cell->Left) + "+" + std::to_string(p.Cell->Width);
+  }
+  return out;
+}
+
+TEST(HtmlRoundTrip, RowsWithDifferentEdgesSpanColumnsOfOneGrid) {
+  EnsureStandardFormats();
+  TWPRTFTextIo rtf;
+  rtf.TextLoadFormat = "RTF";
+  const std::string bytes =
+      test::ReadFile(test::DataDir() / "header-cell-spanning-two-columns.rtf");
+  TWPSpanStream in(bytes);
+  ASSERT_EQ(rtf.LoadFromStream(in), wpioOK);
+  // Edges 6000 | 3000 6000 | 3000 of 9000.
+  ASSERT_EQ(CellEdges(rtf), "0+170 170+85|0+85 85+85 170+85|0+85 85+170");
+  const std::string html = SaveHtml(rtf);
+  // One grid of three columns; every cell spans the columns between its edges.
+  EXPECT_NE(html.find("<colgroup><col width=\"33.33%\"><col width=\"33.33%\"><col "
+                      "width=\"33.33%\"></colgroup>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("COLSPAN=\"2\" ALIGN=\"CENTER\"><b>Header over two"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("COLSPAN=\"2\">e over two"), std::string::npos) << html;
+  EXPECT_EQ(html.find("COLSPAN=\"3\""), std::string::npos) << html;
+  TWPRTFTextIo back;
+  ASSERT_EQ(LoadHtml(back, html), wpioOK);
+  EXPECT_EQ(CellEdges(back), CellEdges(rtf)) << html;
+
+  // Edges that no whole percentage gives, a vertical merge over two columns and
+  // a row span beside it: read back alike.
+  const std::string page =
+      "<table border=1><colgroup><col width=\"10.98%\"><col width=\"36.08%\"><col "
+      "width=\"52.94%\"></colgroup>"
+      "<tr><td colspan=2 rowspan=2>a<td>b<tr><td>c<tr><td>d<td colspan=2>e</table>";
+  TWPRTFTextIo first, second;
+  ASSERT_EQ(LoadHtml(first, page), wpioOK);
+  EXPECT_EQ(CellEdges(first), "0+120 120+135|0+120 120+135|0+28 28+227");
+  EXPECT_TRUE(first.Active().At(2)->Cell->Covered) << "one covered cell under both columns";
+  const std::string again = SaveHtml(first);
+  ASSERT_EQ(LoadHtml(second, again), wpioOK);
+  EXPECT_EQ(CellEdges(second), CellEdges(first)) << again;
+  EXPECT_EQ(SaveHtml(second), again);
 }
 
 }  // namespace

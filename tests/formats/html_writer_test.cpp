@@ -255,6 +255,8 @@ TEST(HtmlWriter, TablesWriteSpansAndCloseEverything) {
   const std::string out = d.Body();
   const std::string want =
       "<div align=\"center\">\r\n<table BORDER=\"1\" width = \"100%\">"
+      "<colgroup><col width=\"33.33%\"><col width=\"33.33%\"><col width=\"33.33%\">"
+      "</colgroup>\r\n"
       "<tr><td WIDTH=\"33%\" ROWSPAN=\"2\">A</td><td WIDTH=\"67%\" COLSPAN=\"2\">B</td></tr>\r\n"
       "<tr><td WIDTH=\"33%\">&nbsp;</td><td WIDTH=\"33%\">C</td></tr>\r\n</table></div>\r\n"
       "<div>after</div>";

@@ -239,7 +239,7 @@ void WPWriteFileAtomic(const fs::path& target, std::string_view bytes, TWPAtomic
 // TWPAtomicFileStream
 
 namespace {
-constexpr size_t kStreamBuffer = 64 * 1024;
+constexpr size_t kStreamBuffer = size_t{64} * 1024;
 }
 
 TWPAtomicFileStream::TWPAtomicFileStream(const fs::path& target, TWPAtomicFileOptions options)

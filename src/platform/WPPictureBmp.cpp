@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace lumaro {
@@ -127,9 +128,9 @@ TWPPictureResult<DibHeader> ParseHeader(TWPByteSpan dib, const char* format,
       if (dib.size() < h.headerSize + 4u * count)
         return Fail(format, "the bit-field masks are truncated");
       m = p + h.headerSize;
-      h.paletteOffset += 4u * count;
+      h.paletteOffset += 4 * static_cast<size_t>(count);
     }
-    for (int i = 0; i < count; ++i) h.masks[i] = Le32(m + 4 * i);
+    for (int i = 0; i < count; ++i) h.masks[i] = Le32(m + 4 * static_cast<size_t>(i));
   } else if (h.bitCount == 16) {
     h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
   } else if (h.bitCount == 32) {
@@ -216,7 +217,8 @@ TWPPictureResult<TWPImage> DecodeRows(const char* format, const RowLayout& layou
       case 32: {
         const Channel* c = layout.channels;
         for (int x = 0; x < width; ++x) {
-          uint32_t v = layout.bitCount == 16 ? Le16(src + 2 * x) : Le32(src + 4 * x);
+          uint32_t v = layout.bitCount == 16 ? Le16(src + 2 * static_cast<size_t>(x))
+                                             : Le32(src + 4 * static_cast<size_t>(x));
           uint8_t a = alpha ? c[3].Extract(v) : 255;
           out[x] = MakeArgb(a, c[0].Extract(v), c[1].Extract(v), c[2].Extract(v));
         }
@@ -224,7 +226,7 @@ TWPPictureResult<TWPImage> DecodeRows(const char* format, const RowLayout& layou
       }
       case 24:
         for (int x = 0; x < width; ++x) {
-          const uint8_t* q = src + 3 * x;
+          const uint8_t* q = src + 3 * static_cast<size_t>(x);
           out[x] = MakeArgb(255, q[2], q[1], q[0]);
         }
         break;
@@ -424,7 +426,7 @@ TWPPictureResult<TWPBytes> Encode(const TWPImage& image, const TWPBmpEncodeOptio
   if (imageSize + headerSize + kFileHeaderSize > 0xFFFFFFFFu)
     return Fail(format, "the picture is too large for a bitmap");
   auto ppm = [](double dpi) {
-    return dpi > 0 && dpi < 1e6 ? static_cast<uint32_t>(dpi / 0.0254 + 0.5) : 0u;
+    return dpi > 0 && dpi < 1e6 ? static_cast<uint32_t>(std::lround(dpi / 0.0254)) : 0u;
   };
   TWPBytes out;
   out.reserve(static_cast<size_t>(kFileHeaderSize + headerSize + imageSize));

@@ -209,7 +209,8 @@ void MedianCut(const TWPImage& image, size_t maxColors, Indexed& out) {
     }
     if (bestBox < 0) break;
     Box box = boxes[bestBox];
-    std::sort(used.begin() + box.begin, used.begin() + box.end,
+    std::sort(used.begin() + static_cast<ptrdiff_t>(box.begin),
+              used.begin() + static_cast<ptrdiff_t>(box.end),
               [&](int a, int b) { return channel(a, bestChannel) < channel(b, bestChannel); });
     uint64_t total = 0;
     for (size_t i = box.begin; i < box.end; ++i) total += bins[used[i]].count;

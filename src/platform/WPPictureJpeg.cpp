@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +100,7 @@ void StorePixels(DecodeState& s, int y) {
         out[x] = MakeArgb(255, in[x], in[x], in[x]);
         break;
       case JCS_CMYK: {
-        const uint8_t* p = in + 4 * x;
+        const uint8_t* p = in + 4 * static_cast<size_t>(x);
         uint32_t cc = p[0], m = p[1], yy = p[2], k = p[3];
         // Adobe's writers store CMYK inverted (0 = full ink); others store it plainly.
         if (!c.saw_Adobe_marker) cc = 255 - cc, m = 255 - m, yy = 255 - yy, k = 255 - k;
@@ -109,7 +110,7 @@ void StorePixels(DecodeState& s, int y) {
         break;
       }
       default: {
-        const uint8_t* p = in + 3 * x;
+        const uint8_t* p = in + 3 * static_cast<size_t>(x);
         out[x] = MakeArgb(255, p[0], p[1], p[2]);
         break;
       }
@@ -218,8 +219,8 @@ bool RunEncode(EncodeState& s, const TWPImage& image, int quality) {
   jpeg_set_quality(&c, quality, TRUE);
   if (image.dpiX > 0 && image.dpiY > 0 && image.dpiX < 65535.5 && image.dpiY < 65535.5) {
     c.density_unit = 1;
-    c.X_density = static_cast<UINT16>(image.dpiX + 0.5);
-    c.Y_density = static_cast<UINT16>(image.dpiY + 0.5);
+    c.X_density = static_cast<UINT16>(std::lround(image.dpiX));
+    c.Y_density = static_cast<UINT16>(std::lround(image.dpiY));
   }
   jpeg_start_compress(&c, TRUE);
   s.row.resize(static_cast<size_t>(image.width) * 3);
@@ -227,9 +228,10 @@ bool RunEncode(EncodeState& s, const TWPImage& image, int quality) {
     const uint32_t* in = image.pixels.data() + static_cast<size_t>(c.next_scanline) * image.width;
     for (int x = 0; x < image.width; ++x) {
       uint32_t p = picture_detail::OverWhite(in[x]);
-      s.row[3 * x] = ArgbRed(p);
-      s.row[3 * x + 1] = ArgbGreen(p);
-      s.row[3 * x + 2] = ArgbBlue(p);
+      const size_t at = 3 * static_cast<size_t>(x);
+      s.row[at] = ArgbRed(p);
+      s.row[at + 1] = ArgbGreen(p);
+      s.row[at + 2] = ArgbBlue(p);
     }
     JSAMPROW rows[1] = {s.row.data()};
     jpeg_write_scanlines(&c, rows, 1);

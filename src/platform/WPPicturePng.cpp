@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 
@@ -171,8 +172,8 @@ bool RunEncode(PngState& s, const TWPImage& image, bool alpha) {
                alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (image.dpiX > 0 && image.dpiY > 0)
-    png_set_pHYs(s.png, s.info, static_cast<png_uint_32>(image.dpiX / 0.0254 + 0.5),
-                 static_cast<png_uint_32>(image.dpiY / 0.0254 + 0.5), PNG_RESOLUTION_METER);
+    png_set_pHYs(s.png, s.info, static_cast<png_uint_32>(std::lround(image.dpiX / 0.0254)),
+                 static_cast<png_uint_32>(std::lround(image.dpiY / 0.0254)), PNG_RESOLUTION_METER);
   png_write_info(s.png, s.info);
   const int channels = alpha ? 4 : 3;
   s.row.resize(static_cast<size_t>(image.width) * channels);

@@ -229,10 +229,7 @@ bool TWPHTMLTokenizer::Parse(std::string_view data, IWPHTMLListener& listener,
     input = input.substr(0, at);
   }
 
-  if (bom > 0) {
-    options |= HTML_PARSE_IGNORE_ENC;
-    encodingUsed_ = "UTF-8";
-  } else if (encoding == TWPHTMLEncoding::Utf8) {
+  if (bom > 0 || encoding == TWPHTMLEncoding::Utf8) {
     options |= HTML_PARSE_IGNORE_ENC;
     encodingUsed_ = "UTF-8";
   } else if (IsValidUtf8(input)) {
@@ -265,7 +262,7 @@ bool TWPHTMLTokenizer::Parse(std::string_view data, IWPHTMLListener& listener,
   // the limit (a tag can open a few implied elements besides itself); at the limit,
   // start tags are dropped. A start tag with very many attributes is cut down
   // first: the parser compares each attribute with all before it.
-  constexpr size_t kPieceBytes = 256 * 1024;
+  constexpr size_t kPieceBytes = size_t{256} * 1024;
   constexpr int kLevelsPerTag = 4;
   const char* base = input.data();
   const size_t size = input.size();
@@ -281,7 +278,7 @@ bool TWPHTMLTokenizer::Parse(std::string_view data, IWPHTMLListener& listener,
         pos = te;
         continue;
       }
-      const size_t cut = te - pos > 2 * kMaxAttributes
+      const size_t cut = te - pos > size_t{2} * kMaxAttributes
                              ? AttributeCut(input, pos, te, kMaxAttributes)
                              : std::string_view::npos;
       if (cut != std::string_view::npos) {
@@ -305,7 +302,7 @@ bool TWPHTMLTokenizer::Parse(std::string_view data, IWPHTMLListener& listener,
         continue;
       }
       const size_t te = TagEnd(input, q);
-      const bool many = te - q > 2 * kMaxAttributes &&
+      const bool many = te - q > size_t{2} * kMaxAttributes &&
                         AttributeCut(input, q, te, kMaxAttributes) != std::string_view::npos;
       if (q > pos && (tags + 1 > room || many)) {
         end = q;

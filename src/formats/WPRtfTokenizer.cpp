@@ -26,7 +26,7 @@ inline int HexValue(int c) {
 struct TStopTable {
   bool stop[256] = {};
   TStopTable() {
-    for (int c : {'\\', '{', '}', '\r', '\n', '\t', '\0'}) stop[c] = true;
+    for (unsigned char c : {'\\', '{', '}', '\r', '\n', '\t', '\0'}) stop[c] = true;
   }
 };
 const TStopTable kStops;

@@ -458,7 +458,7 @@ void TWPRTFWriter::WriteNumberDefinition(const TWPRTFNumberingStyle& s) {
   }
   if (s.Style != wp_bullet && s.Style != wp_none) WordN("pnstart", 1);
   if (!s.Font.empty()) WordN("pnf", FontNumber(FontSlotOf(s.Font)));
-  if (s.Size > 0) WordN("pnfs", std::min(s.Size, 255) * 2);
+  if (s.Size > 0) WordN("pnfs", int64_t{std::min(s.Size, 255)} * 2);
   if (s.UsePrev) Word("pnprev");
   Word("pnhang");
   WordN("pnindent", ClampTwips(s.Indent, 0));
@@ -587,7 +587,7 @@ void TWPRTFWriter::WriteNumberingTables() {
       hex2(static_cast<int>(tb.size() + 1));
       Raw(";}");
       if (!s->Font.empty()) WordN("f", FontNumber(FontSlotOf(s->Font)));
-      if (s->Size > 0) WordN("fs", std::min(s->Size, 255) * 2);
+      if (s->Size > 0) WordN("fs", int64_t{std::min(s->Size, 255)} * 2);
       if (s->UsePrev) WordN("levelprev", 1);
       Raw("}\r\n");
     }
@@ -689,7 +689,7 @@ void TWPRTFWriter::WriteStyleSheet() {
         if (p.Flags & pfMultSpace) WordN("slmult", 1);
       }
       if (has(eaSpaceAfter)) WordN("sa", ClampTwips(p.SpaceAfter, 0));
-      if (has(eaBrdSpace) && p.Border.Space) WordN("brsp", p.Border.Space * 20);
+      if (has(eaBrdSpace) && p.Border.Space) WordN("brsp", int64_t{p.Border.Space} * 20);
       if (has(eaKeepTogther) && (p.Flags & pfKeep)) Word("keep");
       if (has(eaKeepWithNext) && (p.Flags & pfKeepNext)) Word("keepn");
       if (has(eaBrdLines)) WriteBorder(p.Border, false);
@@ -757,7 +757,7 @@ void TWPRTFWriter::WriteBorder(const TWPBorder& b, bool cell) {
   if (!cell && (b.Kind & (1u << 6))) Word("brdrtablin");
   if (b.Kind & 2) Word("brdrhair");
   if (b.Width) WordN("brdrw", b.Width);
-  if (b.Space) WordN("brsp", b.Space * 20);
+  if (b.Space) WordN("brsp", int64_t{b.Space} * 20);
   if (b.Kind & 1) Word("brdrdot");
 }
 
@@ -1106,8 +1106,9 @@ int32_t TWPRTFWriter::CellEdge(const TParagraph& cell) const {
   const int64_t left = LeftIndentOf(t);
   const int64_t width = TableSpan(t);
   const int64_t units = cell.Cell ? cell.Cell->Left + cell.Cell->Width : 0;
-  return static_cast<int32_t>(
-      ((units == 0 ? 1 : units) * width * 2 + kFullCellWidth) / (2 * kFullCellWidth) + left);
+  return static_cast<int32_t>(((units == 0 ? 1 : units) * width * 2 + kFullCellWidth) /
+                                  (int64_t{2} * kFullCellWidth) +
+                              left);
 }
 
 void TWPRTFWriter::OpenRow(const TParagraph& first) {

@@ -1211,7 +1211,6 @@ void TWPRTFReader::ApplyParProperty(uint16_t prop, int64_t param, bool hasParam)
     case rpFormatted:
     case rpLineWidth:
     case rpLinePage:
-      return;
     default:
       return;
   }

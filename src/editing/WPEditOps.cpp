@@ -351,7 +351,8 @@ TWPPosition TWPEditOperations::InsertFragment(TWPRTFText& fragment, TWPPosition 
   if (inCell && mode == TFragmentMode::Structure) {
     while (from < to && !parts[from].Cell && parts[from].Empty()) ++from;
     while (to > from && !parts[to - 1].Cell && parts[to - 1].Empty()) --to;
-    const bool rows = from < to && std::all_of(parts.begin() + from, parts.begin() + to,
+    const bool rows = from < to && std::all_of(parts.begin() + static_cast<ptrdiff_t>(from),
+                                               parts.begin() + static_cast<ptrdiff_t>(to),
                                                [](const PastedPar& p) { return p.Cell; });
     // One row of fewer cells than the caret's row (some cells of a row) fills
     // the caret's cell and those to its right, when it fits: their text is

@@ -63,10 +63,13 @@ struct AddedTables {
   }
   size_t MemoryUsage() const {
     size_t n = sizeof(*this) + Fonts.size() * sizeof(Font) + Colors.size() * sizeof(Color) +
-               NumberStyles.Count() * 160u + Tables.size() * 96u;
+               NumberStyles.Count() * size_t{160} + Tables.size() * 96u;
+    // A string's own record counts besides its characters.
+    // NOLINTNEXTLINE(bugprone-sizeof-container)
     for (const auto& s : StyleNames) n += s.capacity() + sizeof s;
     for (const auto& s : CollectionStyles)
-      for (const auto& l : s.Lines) n += l.capacity() + sizeof l;
+      for (const auto& l : s.Lines)
+        n += l.capacity() + sizeof l;  // NOLINT(bugprone-sizeof-container)
     return n;
   }
 };

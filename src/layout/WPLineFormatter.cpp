@@ -113,8 +113,9 @@ TWPCharMetrics TWPLineFormatter::MeasureChar(const TParagraph& par, int32_t pos)
       if (ref->ObjType == wpotParagraph || ref->ObjType == wpotPage) {
         // The anchor of a positioned object: the object itself is drawn apart.
         if (settings_.Has(wpShowObjectAnchors)) {
-          m.Width = ToX(10 * 15);
-          m.Height = m.Base = ToY(16 * 15);
+          // 10 x 16 pixels at 96 per inch (15 twips a pixel).
+          m.Width = ToX(150);
+          m.Height = m.Base = ToY(240);
         } else {
           m.Width = 1;
         }

@@ -618,7 +618,7 @@ void TWPPainter::PaintView(Canvas& canvas, const TWPRect& rect, const TWPPaintOp
         for (char c : std::to_string(number)) text.push_back(static_cast<char32_t>(c));
       }
       TWPFontSpec font{"Arial", 0, false, false};
-      const int32_t maxH = f_.FromY(f_.ToY(20 * 15));
+      const int32_t maxH = f_.FromY(f_.ToY(int64_t{20} * 15));
       font.SizeTwips = std::max(20, std::min(f_.FromY(gap * 2 / 3), maxH));
       std::vector<int32_t> w(text.size());
       f_.Cache().Measurer().Widths(font, text, w);

@@ -285,6 +285,8 @@ TWPBytes SaveStoredObject(const TWPObject& object) {
   if (type.size() > 4 || type == "???") type.clear();
   if (type.empty()) data.clear();
   uint8_t tag[4] = {0, 0, 0, 0};
+  // A fixed four-byte field padded with zeros, not a C string.
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
   std::memcpy(tag, type.data(), type.size());
   out.insert(out.end(), tag, tag + 4);
   out.insert(out.end(), data.begin(), data.end());

@@ -19,6 +19,7 @@
 #include "platform/WPStream.h"
 #include "layout/WPRtfPA.h"
 #include "model/WPRtfIO.h"
+#include "model/WPStyCol.h"
 #include "platform/WPExceptions.h"
 
 namespace lumaro {
@@ -262,6 +263,11 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       else
         docPtr = std::make_unique<TWPRTFTextIo>();
       TWPRTFTextIo& doc = *docPtr;
+      // The style sheet's definitions live in a style collection: without one a
+      // rewrite keeps only the style names. One per file, so files do not mix.
+      TWPStyleCollection styles;
+      doc.StyleLink.Attach(&styles);
+      doc.HasStyleCollection = true;
       const auto size = fs::file_size(in, ec);
       int lastShown = -1;
       if (!ec && size >= (8u << 20)) {

@@ -378,6 +378,8 @@ void TfrmMain::CreateChild(const QString& name) {
   button->setChecked(true);
 
   IEditorHost& ed = child->Editor();
+  ed.Document().StyleLink.Attach(&styles_);
+  ed.Document().HasStyleCollection = true;
   ed.NewDocument();
   ed.CaretToStart();
   ed.SetModified(false);

@@ -15,6 +15,7 @@
 #include "app/MenuStyle.h"
 #include "app/Settings.h"
 #include "app/StatusPanels.h"
+#include "model/WPStyCol.h"
 
 class QAction;
 class QActionGroup;
@@ -204,6 +205,9 @@ class TfrmMain : public QMainWindow {
   TMenuStyle menuStyle_ = TMenuStyle::Flat;
   bool updatePending_ = false;
   QToolButton* lineSpacingButton_ = nullptr;
+  // The paragraph styles every document window shares: what files bring in their
+  // style sheets, and the next style Enter gives a new paragraph.
+  TWPStyleCollection styles_;
 };
 
 }  // namespace lumaro

@@ -16,8 +16,7 @@ constexpr TParFlags kRowFlags = pfCellPrev | pfCellNext | pfCellSelected;
 
 // The selected cells of a cell selection as a document of their own: the
 // selected cells of each row form a row, the rest of the rows stays behind.
-// Answers the text of the cells too (tabs between cells, rows by line feeds).
-std::unique_ptr<TWPRTFTextIo> SelectedCellsDocument(TWPRTFTextInput& engine, std::u32string& text) {
+std::unique_ptr<TWPRTFTextIo> SelectedCellsDocument(TWPRTFTextInput& engine) {
   const std::vector<TParagraph*> cells = SelectedCells(engine);
   if (cells.empty()) return nullptr;
   auto doc = std::make_unique<TWPRTFTextIo>();
@@ -25,6 +24,7 @@ std::unique_ptr<TWPRTFTextIo> SelectedCellsDocument(TWPRTFTextInput& engine, std
   doc->Tables.Assign(engine.Tables);
   doc->NumberStyles.Assign(engine.NumberStyles);
   doc->StyleNames = engine.StyleNames;
+  doc->StyleLink.Attach(engine.StyleLink.Collection());  // the style sheet's definitions
   doc->Body().Clear();
   bool objects = false;
   TParagraph* prevRow = nullptr;
@@ -38,12 +38,8 @@ std::unique_ptr<TWPRTFTextIo> SelectedCellsDocument(TWPRTFTextInput& engine, std
       if (row == prevRow) {
         last->Flags |= pfCellNext;
         p->Flags |= pfCellPrev;
-        text += U'\t';
-      } else {
-        text += U'\n';
       }
     }
-    text += cell->Text();
     for (int32_t i = 0; i < cell->Length() && !objects; ++i)
       objects = cell->Attr(i).Has(afsIsObject);
     prevRow = row;
@@ -51,6 +47,22 @@ std::unique_ptr<TWPRTFTextIo> SelectedCellsDocument(TWPRTFTextInput& engine, std
   }
   if (objects) doc->ObjectRefs.AssignFrom(engine.ObjectRefs);
   return doc;
+}
+
+// The text writer's bytes (Windows-1252, or UTF-8 after a byte order mark, with
+// CR LF paragraph ends) as the clipboard's UTF-8 text with LF paragraph ends.
+std::string PlainTextForClipboard(std::string_view written) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  std::string utf8;
+  if (written.substr(0, kBom.size()) == kBom)
+    utf8 = written.substr(kBom.size());
+  else
+    utf8 = U32ToUtf8(Cp1252ToU32(written));
+  std::string text;
+  text.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i)
+    if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')) text += utf8[i];
+  return text;
 }
 
 }  // namespace
@@ -61,9 +73,7 @@ std::map<std::string, std::string> SelectionToClipboardBlocks(TWPRTFTextInput& e
   if (!engine.SelectionBounds(a, b)) return blocks;
   const TWPClipboardOptions options = engine.ClipboardOptions;
   // A cell selection copies its cells only.
-  std::u32string cellText;
-  std::unique_ptr<TWPRTFTextIo> cells =
-      engine.CellSelection() ? SelectedCellsDocument(engine, cellText) : nullptr;
+  std::unique_ptr<TWPRTFTextIo> cells = engine.CellSelection() ? SelectedCellsDocument(engine) : nullptr;
   // A selection inside one table cell is text, not a table: the cell is
   // written as a plain paragraph (its flags are back before anything else runs).
   struct PlainCell {
@@ -106,10 +116,10 @@ std::map<std::string, std::string> SelectionToClipboardBlocks(TWPRTFTextInput& e
   std::string html = write(names.HTMLWriter);
   if (!html.empty()) blocks[kMimeHtml] = std::move(html);
   if (!(options & wpcoDontCopyANSI)) {
-    // Plain text as UTF-8 without a byte order mark, paragraph ends as LF.
-    std::string text;
-    for (char32_t c : cells ? cellText : engine.SelectedText()) AppendUtf8(c, text);
-    blocks[kMimeText] = std::move(text);
+    // The text writer's text (hidden text and object markers left out, fields as
+    // their text, cells separated by tabs), as UTF-8 without a byte order mark
+    // and with LF paragraph ends.
+    blocks[kMimeText] = PlainTextForClipboard(write(names.ANSIWriter));
   }
   return blocks;
 }

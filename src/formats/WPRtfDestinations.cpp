@@ -650,8 +650,12 @@ void TWPRTFReader::EndInfoText(const std::string& name, const std::u32string& te
 
 bool TWPRTFReader::BeginHeaderFooter(bool footer, int32_t variant) {
   const bool hasText = footer ? footerHasText_ : headerHasText_;
+  // A first-page header is kept apart whatever comes before or after it: other
+  // programs write \titlepg after the header groups as well as before them.
+  const bool firstPage = variant == 3;
   if ((Engine->Header().LoadOptions & loIgnoreHeaderFooter) || !savedTargets_.empty() ||
-      Engine->ActiveBlock() != 0 || (hasText && !titlePage_ && !facingPages_ && !specialHF_)) {
+      Engine->ActiveBlock() != 0 ||
+      (!firstPage && hasText && !titlePage_ && !facingPages_ && !specialHF_)) {
     SkipGroup();
     return false;
   }
@@ -666,7 +670,7 @@ bool TWPRTFReader::BeginHeaderFooter(bool footer, int32_t variant) {
       range = specialHF_ ? wpraOnLastPage : facingPages_ ? wpraOnOddPages : wpraOnAllPages;
       break;
     case 3:
-      range = titlePage_ ? wpraOnFirstPage : wpraOnAllPages;
+      range = wpraOnFirstPage;  // FinishRead settles it when \titlepg never came
       break;
     default:
       break;
@@ -714,7 +718,31 @@ void TWPRTFReader::EndHeaderFooter() {
   rowRedo_ = savedTable_.RowRedo;
   openBookmarks_ = std::move(savedOpenBookmarks_);
   savedOpenBookmarks_.clear();
-  if (hfStoredText_) (hfFooter_ ? footerHasText_ : headerHasText_) = true;
+  if (hfStoredText_ && hfRange_ != wpraOnFirstPage) (hfFooter_ ? footerHasText_ : headerHasText_) = true;
+}
+
+void TWPRTFReader::SettleFirstPageHeaders() {
+  if (titlePage_) return;
+  // Without \titlepg the first page shows the running header: a first-page one
+  // beside it is not shown, and one alone serves every page.
+  TWPHeaderFooterCollection& items = Engine->HeaderFooters();
+  for (TWPPagePropertyKind kind : {wpIsHeader, wpIsFooter}) {
+    TWPSpecialTextProperty* first = nullptr;
+    bool others = false;
+    for (int32_t i = 0; i < items.Count(); ++i) {
+      TWPSpecialTextProperty* item = items.Item(i);
+      if (item->Kind != kind) continue;
+      if (item->Range == wpraOnFirstPage)
+        first = item;
+      else if (item->HasText())
+        others = true;
+    }
+    if (!first) continue;
+    if (others)
+      items.Remove(first);
+    else
+      first->Range = wpraOnAllPages;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -1403,6 +1431,7 @@ void TWPRTFReader::FinishRead() {
     p->MarkReformat();
     p->Shrink();
   }
+  SettleFirstPageHeaders();
   TranslateStyles();
   DropUnusedFonts();
   Renumber(body, Engine->NumberStyles);

@@ -698,6 +698,7 @@ void TWPRTFWriter::WriteStyleSheet() {
         Word(kAlign[p.Alignment <= 3 ? p.Alignment : 0]);
       }
       if (has(eaShading) || has(eaColor)) WriteShading(p.ParColor, p.ParShading, false);
+      if (has(eaTabs)) WriteTabStops(p.TabSet);
       const TAttr& a = d.CharTemplate;
       auto chr = [&](int key) { return (d.CharMask >> key) & 1; };
       if (chr(ckBold)) WordN("b", a.Has(afsBold) ? 1 : 0);
@@ -1010,13 +1011,13 @@ void TWPRTFWriter::WriteNumbering(const TParagraph& p) {
   if (ParagraphLevel(p) != level) WordN("wpnumlevel", ParagraphLevel(p));
 }
 
-void TWPRTFWriter::WriteParagraphValues(const TParagraph& p, bool cell) {
+void TWPRTFWriter::WriteTabStops(const TWPTabSet& tabs) {
   // Tab stops in position order, then by kind (the reader numbers them as they
   // come, so stops at one position come in an order of their own).
   const TTextHeader& h = Engine->Header();
   std::vector<int32_t> stops;
   for (int32_t slot : h.TabOrder())
-    if (p.TabSet.Has(slot) && h.TabPos(slot) > 0) stops.push_back(slot);
+    if (tabs.Has(slot) && h.TabPos(slot) > 0) stops.push_back(slot);
   std::stable_sort(stops.begin(), stops.end(), [&h](int32_t a, int32_t b) {
     return std::pair(h.TabPos(a), h.TabKind(a)) < std::pair(h.TabPos(b), h.TabKind(b));
   });
@@ -1036,6 +1037,10 @@ void TWPRTFWriter::WriteParagraphValues(const TParagraph& p, bool cell) {
     }
     WordN("tx", std::min<int64_t>(h.TabPos(slot), kMaxTwips));
   }
+}
+
+void TWPRTFWriter::WriteParagraphValues(const TParagraph& p, bool cell) {
+  WriteTabStops(p.TabSet);
   WriteNumbering(p);
   static const char* kAlign[4] = {"ql", "qc", "qr", "qj"};
   Word(kAlign[p.Alignment <= 3 ? p.Alignment : 0]);

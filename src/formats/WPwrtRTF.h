@@ -100,6 +100,7 @@ class TWPRTFWriter : public TWPTextWriter {
   void CloseRow();
   std::string RowSignature(const TParagraph& first) const;
   void WriteNumbering(const TParagraph& p);
+  void WriteTabStops(const TWPTabSet& tabs);
   void WriteParagraphValues(const TParagraph& p, bool cell);
   void WriteRun(int32_t at, int32_t count, const TAttr& a);
   void BeforeItem(int32_t at, const TAttr& a, bool text);

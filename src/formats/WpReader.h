@@ -160,6 +160,8 @@ class TWPRTFReader : public TWPTextReader {
   void EndInfoText(const std::string& name, const std::u32string& text, int type);
   bool BeginHeaderFooter(bool footer, int32_t variant);
   void EndHeaderFooter();
+  // Without \titlepg a first-page header or footer is dropped or serves every page.
+  void SettleFirstPageHeaders();
   bool BeginFootnote();
   void EndFootnote();
   void EvaluateField(TField& f);

@@ -70,11 +70,14 @@ int TWPTextWriter::BeginWrite(TWPStream& stream) {
   // Decide the encoding: Windows-1252 unless a character does not fit.
   utf8_ = false;
   const TWPParagraphChain& chain = Engine->Active();
+  auto leftOut = [this](const TParagraph& p, int32_t k) {
+    return NoHiddenText && (p.Attr(k).Style & afsHidden);
+  };
   for (int32_t i = 0; i < chain.Count() && !utf8_; ++i) {
     const TParagraph* p = chain.At(i);
     for (int32_t k = 0; k < p->Length(); ++k) {
       char32_t c = p->Char(k);
-      if (c < 0x80) continue;
+      if (c < 0x80 || leftOut(*p, k)) continue;
       if ((p->Attr(k).Style & afsIsObject) && c <= kObjEnd) {
         // A field is written as its text, which must fit as well.
         if (c == kObjSingle && !FitsCp1252(ObjectText(*p, k))) {
@@ -97,6 +100,7 @@ int TWPTextWriter::BeginWrite(TWPStream& stream) {
     for (int32_t i = 0; i < chain.Count(); ++i) {
       const TParagraph* p = chain.At(i);
       for (int32_t k = 0; k < p->Length(); ++k) {
+        if (leftOut(*p, k)) continue;
         int b = UnicodeToCp1252(p->Char(k));
         if (b >= 0x80) high = true;
         bytes += static_cast<char>(b < 0 ? '?' : b);

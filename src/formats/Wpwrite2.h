@@ -13,6 +13,10 @@ namespace lumaro {
 
 class TWPTextWriter : public TWPCustomTextWriter {
  public:
+  // Plain text is the text a reader sees: hidden text (a link's target among it)
+  // is left out. The RTF writer keeps hidden text whatever this says.
+  TWPTextWriter() { NoHiddenText = true; }
+
   // Plain text is written as Windows-1252 when every character fits, otherwise
   // as UTF-8 with a byte order mark, so nothing is replaced or dropped.
   int BeginWrite(TWPStream& stream) override;

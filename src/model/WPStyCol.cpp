@@ -478,8 +478,11 @@ void TWPStyleCollection::AddStyleDefinition(TWPRTFText& doc, const TWPStyleDefin
     }
     if (rebuild) {
       style->ClearValues();
-      style->TakeFromParagraph(&def.ParTemplate, &def.CharTemplate, def.CharMask, def.ParMask,
-                               false, &doc);
+      // Empty masks would make TakeFromParagraph take every key: a definition
+      // that sets nothing gives a style without value lines.
+      if (def.ParMask != 0 || def.CharMask != 0)
+        style->TakeFromParagraph(&def.ParTemplate, &def.CharTemplate, def.CharMask, def.ParMask,
+                                 false, &doc);
     }
     if (!def.BasedOn.empty()) style->SetBasedOnStyle(def.BasedOn);
     if (!def.NextStyle.empty()) style->SetNextStyle(def.NextStyle);

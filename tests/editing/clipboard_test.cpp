@@ -21,6 +21,22 @@ TEST(Clipboard, CopyOffersRtfHtmlAndText) {
   EXPECT_NE(clip.Get(kMimeHtml).value_or("").find("beta"), std::string::npos);
 }
 
+TEST(Clipboard, PlainTextIsTheVisibleText) {
+  // Hidden text (a link's target) used to be copied with the visible text.
+  EditDoc d({U"see link target end", U"next"});
+  for (int32_t i = 9; i < 16; ++i) d.P(0)->SetAttr(i, EditDoc::Attr(afsHidden));
+  TWPMemoryClipboard clip;
+  d.doc->SetClipboard(&clip);
+  d.doc->SelectRange(0, 24);
+  ASSERT_TRUE(d.doc->CopyToClipboard());
+  EXPECT_EQ(clip.Get(kMimeText).value_or(""), "see link end\nnext");
+  d.doc->SelectRange(20, 22);
+  d.doc->InsertText(U"\u00e9\u03b1");
+  d.doc->SelectRange(20, 24);
+  ASSERT_TRUE(d.doc->CopyToClipboard());
+  EXPECT_EQ(clip.Get(kMimeText).value_or(""), "\u00e9\u03b1xt") << "UTF-8 in every case";
+}
+
 TEST(Clipboard, RtfRoundTripKeepsParagraphsAndAttributes) {
   EditDoc src({U"one two", U"three", U"four five"});
   src.P(1)->SetAttr(0, EditDoc::Attr(afsBold));

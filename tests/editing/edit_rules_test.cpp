@@ -219,6 +219,28 @@ TEST(EditRules, StyleNameAppliesTheStyle) {
   EXPECT_EQ(d.Rtf(), before);
 }
 
+TEST(EditRules, EnterFollowsTheNextStyleOfAReadStyleSheet) {
+  // \\snext of a file's style sheet: Enter after a heading gives body text.
+  EditDoc d;
+  TWPStyleCollection styles;
+  d.doc->StyleLink.Attach(&styles);
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs20 Normal;}"
+      "{\\s1\\b\\fs32\\sbasedon0\\snext2 heading 1;}{\\s2\\li360\\fs20\\sbasedon0\\snext2 body text;}}"
+      "\\pard\\s1\\b\\fs32 Heading\\par}";
+  TWPSpanStream in(rtf);
+  ASSERT_EQ(d.doc->LoadFromStream(in), wpioOK);
+  d.doc->ReformatAll();
+  d.At(0, 7);
+  d.doc->InputString(U"\r");
+  ASSERT_EQ(d.doc->Body().Count(), 2);
+  EXPECT_EQ(d.doc->StyleNameOf(d.P(1)->StyleNr), "body text");
+  EXPECT_EQ(d.P(1)->IndentLeft, 360);
+  d.doc->InputString(U"x");
+  EXPECT_FALSE(d.P(1)->Attr(0).Has(afsBold)) << "the heading's bold ends with it";
+  EXPECT_EQ(d.P(1)->Attr(0).Size, 10);
+}
+
 TEST(EditRules, TabInTheLastCellAddsARowWhenAsked) {
   for (bool autoRow : {false, true}) {
     SCOPED_TRACE(autoRow);

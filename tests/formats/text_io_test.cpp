@@ -164,6 +164,19 @@ TEST(TextWriter, SkipsHiddenInsertPointAndObjectMarkers) {
   EXPECT_EQ(out.ToString(), "llo\r\nwor");
 }
 
+TEST(TextWriter, LeavesHiddenTextOut) {
+  // A link's target is hidden text after the link text; it used to be written
+  // glued to the link text ("the example sitehttps://example.org/").
+  TWPRTFTextIo doc;
+  doc.TextLoadFormat = "RTF";
+  Load(doc,
+       "{\\rtf1\\ansi See {\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}"
+       "{\\fldrslt the example site}} or {\\v hidden \\u945?}text.\\par}");
+  doc.Header().StoreOptions |= soNoNULLChar;
+  EXPECT_EQ(Save(doc), "See the example site or text.\r\n")
+      << "hidden text neither shows nor makes the file UTF-8";
+}
+
 TEST(FormatChoice, SniffingAndExtensions) {
   struct Case { std::string bytes; const char* reader; };
   std::string late(2100, 'x');

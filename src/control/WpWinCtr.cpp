@@ -366,6 +366,8 @@ int TWPCustomRtfEdit::LoadFromFile(const std::filesystem::path& file) {
   // Read into a separate document first so a failed read changes nothing.
   TWPRTFTextIo loaded;
   loaded.TextLoadFormat = engine_->TextLoadFormat;
+  // The file's style sheet goes into the editor's style collection.
+  loaded.StyleLink.Attach(engine_->StyleLink.Collection());
   int result = wpioFailed;
   try {
     result = loaded.LoadFromFile(file);

@@ -67,5 +67,28 @@ TEST(ConverterRtf, TextBecomesRtfAndDamagedRtfIsReported) {
   EXPECT_FALSE(fs::exists(dir / "o" / "broken.rtf")) << "an incomplete read writes nothing";
 }
 
+TEST(ConverterRtf, StyleSheetAndVisibleTextSurvive) {
+  // The style sheet's definitions used to come back as names only, and a link's
+  // target was written into the text.
+  const fs::path dir = test::ScratchDir();
+  test::WriteFile(dir / "doc.rtf",
+                  "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                  "{\\s1\\b\\fs32\\sbasedon0\\snext0 heading 1;}}"
+                  "\\pard\\s1\\b\\fs32 Title\\par\\pard See {\\field{\\*\\fldinst HYPERLINK "
+                  "\"https://example.org/\"}{\\fldrslt the site}}.}");
+  std::string err;
+  ASSERT_EQ(Convert({"--convert-to", "rtf", "--outdir", (dir / "rtf").string(), (dir / "doc.rtf").string()},
+                    &err),
+            0)
+      << err;
+  const std::string rtf = test::ReadFile(dir / "rtf" / "doc.rtf");
+  EXPECT_NE(rtf.find("\\b1\\fs32\\sbasedon"), std::string::npos) << rtf;
+  ASSERT_EQ(Convert({"--convert-to", "txt", "--outdir", (dir / "txt").string(), (dir / "doc.rtf").string()},
+                    &err),
+            0)
+      << err;
+  EXPECT_EQ(test::ReadFile(dir / "txt" / "doc.txt"), "Title\r\nSee the site.");
+}
+
 }  // namespace
 }  // namespace lumaro

@@ -138,6 +138,23 @@ TEST(Shell, SaveAsksForANameOnceThenWritesAtOnce) {
   EXPECT_TRUE(c->Editor().Modified());
 }
 
+TEST(Shell, WindowsKeepTheStyleSheetOfTheirFiles) {
+  // Without the frame's style collection a saved file kept only the style names.
+  TShellFixture f;
+  WriteFile(f.Dir / "styled.rtf",
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+            "{\\s1\\b\\fs32\\sbasedon0\\snext0 heading 1;}}\\pard\\s1\\b\\fs32 Title\\par}");
+  f.Dialogs.OpenNames = {f.Path("styled.rtf")};
+  f.Frame->FileOpen();
+  TfrmChild* c = f.Frame->ActiveChild();
+  ASSERT_NE(c, nullptr);
+  c->Editor().SetModified(true);
+  f.Dialogs.SaveNames = {f.Path("saved.rtf")};
+  ASSERT_TRUE(f.Frame->SaveDocument(true));
+  const std::string rtf = ReadFile(f.Dir / "saved.rtf");
+  EXPECT_NE(rtf.find("\\b1\\fs32\\sbasedon"), std::string::npos) << rtf;
+}
+
 TEST(Shell, AFailedSaveKeepsCaptionNameAndFlag) {
   TShellFixture f;
   f.Frame->FileNew();

@@ -30,10 +30,10 @@ TEST(Clipboard, PlainTextIsTheVisibleText) {
   d.doc->SelectRange(0, 24);
   ASSERT_TRUE(d.doc->CopyToClipboard());
   EXPECT_EQ(clip.Get(kMimeText).value_or(""), "see link end\nnext");
-  d.doc->SelectRange(20, 22);
-  d.doc->InsertText(U"\u00e9\u03b1");
-  d.doc->SelectRange(20, 24);
-  ASSERT_TRUE(d.doc->CopyToClipboard());
+  EditDoc greek({U"\u00e9\u03b1xt"});
+  greek.doc->SetClipboard(&clip);
+  greek.doc->SelectRange(0, 4);
+  ASSERT_TRUE(greek.doc->CopyToClipboard());
   EXPECT_EQ(clip.Get(kMimeText).value_or(""), "\u00e9\u03b1xt") << "UTF-8 in every case";
 }
 

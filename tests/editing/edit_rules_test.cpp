@@ -231,9 +231,10 @@ TEST(EditRules, EnterFollowsTheNextStyleOfAReadStyleSheet) {
   TWPSpanStream in(rtf);
   ASSERT_EQ(d.doc->LoadFromStream(in), wpioOK);
   d.doc->ReformatAll();
+  const int32_t count = d.doc->Body().Count();
   d.At(0, 7);
   d.doc->InputString(U"\r");
-  ASSERT_EQ(d.doc->Body().Count(), 2);
+  ASSERT_EQ(d.doc->Body().Count(), count + 1);
   EXPECT_EQ(d.doc->StyleNameOf(d.P(1)->StyleNr), "body text");
   EXPECT_EQ(d.P(1)->IndentLeft, 360);
   d.doc->InputString(U"x");

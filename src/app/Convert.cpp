@@ -163,23 +163,23 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       const long n = std::strtol(v.c_str(), &end, 10);
       if (v.empty() || *end || n < 10 || n > 2400) {
         std::fprintf(err, "lumaro: --dpi needs a number from 10 to 2400\n");
-        return 2;
+        return kConvertUsage;
       }
       dpi = static_cast<int>(n);
     } else if (a == "--key-phrase-file" || a.rfind("--key-phrase-file=", 0) == 0) {
       keyPhraseFile = value("--key-phrase-file");
-      if (keyPhraseFile.empty()) return 2;
+      if (keyPhraseFile.empty()) return kConvertUsage;
     } else if (a == "--key-phrase" || a.rfind("--key-phrase=", 0) == 0) {
       // A phrase on the command line would be visible to every user of the machine.
       std::fprintf(err, "lumaro: a key phrase is never given on the command line; use "
                         "--key-phrase-file FILE or the terminal prompt\n");
-      return 2;
+      return kConvertUsage;
     } else if (a == "--") {
       for (++i; i < args.size(); ++i) inputs.emplace_back(args[i]);
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(err, "lumaro: unknown option %s\n", a.c_str());
       Usage(err);
-      return 2;
+      return kConvertUsage;
     } else {
       inputs.emplace_back(a);
     }
@@ -189,12 +189,12 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
   if (!out) {
     std::fprintf(err, "lumaro: unknown or unsupported format '%s'\n", format.c_str());
     Usage(err);
-    return 2;
+    return kConvertUsage;
   }
   if (inputs.empty()) {
     std::fprintf(err, "lumaro: no input files\n");
     Usage(err);
-    return 2;
+    return kConvertUsage;
   }
   EnsureStandardFormats();
   const bool pictures = out->WriterFormat == nullptr;
@@ -206,7 +206,7 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
   }
   if (!pictures && !TWPIOClassRegistry::Instance().HasWriter(writerClass)) {
     std::fprintf(err, "lumaro: the %s format cannot be written yet\n", out->Name);
-    return 2;
+    return kConvertUsage;
   }
   std::error_code ec;
   if (!fs::is_directory(outdir, ec)) {
@@ -214,7 +214,7 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
     if (ec || !fs::is_directory(outdir)) {
       std::fprintf(err, "lumaro: %s: cannot create the output folder: %s\n", outdir.c_str(),
                    ec.message().c_str());
-      return 2;
+      return kConvertUsage;
     }
   }
 
@@ -229,18 +229,22 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
         keyPhraseFile.empty() ? KeyPhraseFromTerminal(why) : KeyPhraseFromFile(keyPhraseFile, why);
     if (!phrase) {
       std::fprintf(err, "lumaro: %s\n", why.c_str());
-      return 2;
+      return kConvertUsage;
     }
     key.emplace(*phrase);
     std::fill(phrase->begin(), phrase->end(), U'\0');
   }
 
   int failures = 0;
+  int lossy = 0;  // written, but text may be missing
   const bool tty = ::isatty(::fileno(err));
   for (const fs::path& in : inputs) {
     auto fail = [&](const std::string& reason) {
       std::fprintf(err, "lumaro: %s: %s\n", in.c_str(), reason.c_str());
       ++failures;
+    };
+    auto warn = [&](const std::string& what) {
+      std::fprintf(err, "lumaro: %s: warning: %s\n", in.c_str(), what.c_str());
     };
     fs::path target = outdir / in.filename();
     if (pictures)
@@ -294,9 +298,16 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
         r = doc.LoadFromFile(in);
       }
       if (lastShown >= 0 && tty) std::fprintf(err, "\n");
-      if (r != wpioOK) {
+      // What was recovered from a damaged file is written; a failed read writes nothing.
+      const TWPLoadReport& load = doc.LastLoad;
+      if (r != wpioOK && load.Outcome == TWPLoadOutcome::Failed) {
         fail(doc.LastReadMessage.empty() ? "the file could not be read" : doc.LastReadMessage);
         continue;
+      }
+      if (load.Outcome == TWPLoadOutcome::Repaired) warn("repaired: " + load.Warning);
+      if (load.Outcome == TWPLoadOutcome::Recovered) {
+        warn(load.Summary());
+        ++lossy;
       }
       if (pictures) {
         std::string why;
@@ -330,7 +341,8 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       fail(e.what());
     }
   }
-  return failures ? 1 : 0;
+  if (failures) return kConvertFailed;
+  return lossy ? kConvertTextMayBeMissing : kConvertOK;
 }
 
 }  // namespace lumaro

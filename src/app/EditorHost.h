@@ -11,12 +11,11 @@
 #include <string_view>
 
 #include "app/Settings.h"
+#include "model/WPRtfIO.h"
 
 class QWidget;
 
 namespace lumaro {
-
-class TWPRTFTextIo;
 
 // The figures the status bar shows for the active editor.
 struct TEditorStatus {
@@ -36,14 +35,17 @@ class IEditorHost {
 
   // Reads a file with the reader the extension and content choose. An empty document is
   // replaced (page settings included); otherwise the text goes in at the caret. Sets the
-  // remembered file name. Raises EWPFileError when the file cannot be read, or when the
-  // reader failed or stopped early; the document is then as it was before.
+  // remembered file name. A damaged file shows what could be read, marked modified, and
+  // LastLoad() tells what was mended or lost. Raises EWPFileError when the file cannot
+  // be read or the reader failed; the document is then as it was before.
   virtual void LoadFromFile(const std::filesystem::path& path) = 0;
   // The same from memory (replacing an empty document, else inserting at the caret); the
   // format is chosen by the content (and `nameForFormat`'s extension when given); the
   // remembered file name is left alone.
   virtual void LoadFromBytes(std::string_view bytes,
                              const std::filesystem::path& nameForFormat = {}) = 0;
+  // How the last load into an empty document went (clean for insertions).
+  virtual const TWPLoadReport& LastLoad() const = 0;
   // Writes with the writer the extension chooses, through a temporary file and a rename.
   // Sets the remembered file name on success. Raises on failure; the old file stays.
   virtual void SaveToFile(const std::filesystem::path& path) = 0;

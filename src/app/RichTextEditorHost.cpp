@@ -50,9 +50,12 @@ TWPRTFTextIo& TRichTextEditorHost::Document() {
 
 void TRichTextEditorHost::LoadFromFile(const std::filesystem::path& path) {
   EnsureStandardFormats();
+  lastLoad_ = {};
   if (editor_->Engine().IsEmpty()) {
     editor_->TextLoadFormat() = "AUTO";
-    if (editor_->LoadFromFile(path) != wpioOK) throw EWPFileError(editor_->LastError());
+    editor_->LoadFromFile(path);
+    lastLoad_ = editor_->LastLoad();
+    if (lastLoad_.Outcome == TWPLoadOutcome::Failed) throw EWPFileError(editor_->LastError());
   } else if (!editor_->InsertFile(path)) {
     throw EWPFileError(editor_->LastError());
   }
@@ -62,6 +65,7 @@ void TRichTextEditorHost::LoadFromFile(const std::filesystem::path& path) {
 void TRichTextEditorHost::LoadFromBytes(std::string_view bytes,
                                         const std::filesystem::path& nameForFormat) {
   EnsureStandardFormats();
+  lastLoad_ = {};
   TWPRTFTextInput& engine = editor_->Engine();
   if (!engine.IsEmpty()) {
     // Into a document with text the bytes go in at the caret, as an inserted file does,
@@ -83,10 +87,11 @@ void TRichTextEditorHost::LoadFromBytes(std::string_view bytes,
     return;
   }
   TWPSpanStream stream(bytes.data(), bytes.size());
-  const int r = engine.LoadFromStream(stream, nameForFormat);
+  engine.LoadFromStream(stream, nameForFormat);
   editor_->ReformatAll();
   editor_->viewport()->update();
-  if (r != wpioOK)
+  lastLoad_ = engine.LastLoad;
+  if (lastLoad_.Outcome == TWPLoadOutcome::Failed)
     throw EWPFileError(engine.LastReadMessage.empty() ? "The data could not be read"
                                                       : engine.LastReadMessage);
 }

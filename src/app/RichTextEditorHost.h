@@ -19,6 +19,7 @@ class TRichTextEditorHost : public IEditorHost {
   TWPRTFTextIo& Document() override;
   void LoadFromFile(const std::filesystem::path& path) override;
   void LoadFromBytes(std::string_view bytes, const std::filesystem::path& nameForFormat) override;
+  const TWPLoadReport& LastLoad() const override { return lastLoad_; }
   void SaveToFile(const std::filesystem::path& path) override;
   std::string SaveToRtf() override;
   bool Modified() const override;
@@ -37,6 +38,7 @@ class TRichTextEditorHost : public IEditorHost {
   TWPRichText* editor_;  // owned by the window's widget tree
   TEditorSettings start_;
   std::filesystem::path fileName_;
+  TWPLoadReport lastLoad_;
 };
 
 }  // namespace lumaro

@@ -4,6 +4,9 @@
 #include <QWidget>
 #include <memory>
 
+class QFrame;
+class QLabel;
+
 #include "app/EditorHost.h"
 
 namespace lumaro {
@@ -26,12 +29,21 @@ class TfrmChild : public QWidget {
   // Set by the frame when the window may close without asking (exit, failed open).
   bool CloseApproved = false;
 
+  // Shows, in a bar above the editor, that the loaded file was damaged and what was
+  // mended or lost; a clean load hides the bar. The bar never blocks: the user reads
+  // on, edits, saves, or closes it.
+  void ShowLoadNote(const TWPLoadReport& report);
+  // The text of the bar while it shows; empty when hidden.
+  QString LoadNote() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   TfrmMain* frame_;
   std::unique_ptr<IEditorHost> editor_;
+  QFrame* noteBar_ = nullptr;
+  QLabel* noteText_ = nullptr;
 };
 
 }  // namespace lumaro

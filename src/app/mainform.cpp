@@ -587,7 +587,7 @@ void TfrmMain::RunShowStep() {
     } catch (const std::exception& e) {
       ReportError(QString::fromStdString(e.what()));
     }
-    child->Editor().SetModified(false);
+    ShowLoadResult(child);
     child->Editor().CaretToStart();
     UpdateStatus();
   }
@@ -678,6 +678,15 @@ void TfrmMain::LoadIntoWindow(TfrmChild* child, const fs::path& path, bool inser
   }
 }
 
+void TfrmMain::ShowLoadResult(TfrmChild* child) {
+  // A repaired or partly recovered document differs from its file: it stays modified,
+  // so the user decides whether it goes over the file.
+  const TWPLoadReport& report = child->Editor().LastLoad();
+  child->Editor().SetModified(report.Outcome == TWPLoadOutcome::Repaired ||
+                              report.Outcome == TWPLoadOutcome::Recovered);
+  child->ShowLoadNote(report);
+}
+
 void TfrmMain::FileOpen() {
   openFilter_ = BuildOpenFilter();
   const QString chosen = dialogs_.OpenFileName(this, openFilter_);
@@ -690,7 +699,7 @@ void TfrmMain::FileOpen() {
     if (UpperExtension(path) != ".ERT") {
       LoadIntoWindow(created, path, false);
       SetChildName(created, FileNamePart(path));
-      created->Editor().SetModified(false);
+      ShowLoadResult(created);
       created->Editor().CaretToStart();
       created->Editor().SetFileName(path);
     } else if (!OpenEncrypted(created, path)) {
@@ -806,7 +815,7 @@ void TfrmMain::OpenRecent(const QString& path) {
     CreateChild(FileNamePart(p));
     created = ActiveChild();
     LoadIntoWindow(created, p, false);
-    created->Editor().SetModified(false);
+    ShowLoadResult(created);
     created->Editor().CaretToStart();
     created->Editor().SetFileName(p);
     UpdateStatus();

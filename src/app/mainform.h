@@ -184,6 +184,9 @@ class TfrmMain : public QMainWindow {
   QAction* BarButtonOf(TfrmChild* child) const;
   // Opens an .ert file into `child`; false when the key phrase was not given.
   bool OpenEncrypted(TfrmChild* child, const std::filesystem::path& path);
+  // After a file was loaded into a new window: the modified flag and the window's note
+  // tell whether the file was damaged.
+  void ShowLoadResult(TfrmChild* child);
   bool SaveEncrypted(TfrmChild* child, const std::filesystem::path& path);
   void ReportError(const QString& text, const QString& caption = {});
 

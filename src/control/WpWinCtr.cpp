@@ -369,13 +369,17 @@ int TWPCustomRtfEdit::LoadFromFile(const std::filesystem::path& file) {
   // The file's style sheet goes into the editor's style collection.
   loaded.StyleLink.Attach(engine_->StyleLink.Collection());
   int result = wpioFailed;
+  lastLoad_ = {};
   try {
     result = loaded.LoadFromFile(file);
   } catch (const std::exception& ex) {
+    lastLoad_.Outcome = TWPLoadOutcome::Failed;
+    lastLoad_.Loss = ex.what();
     Report(ex.what());
     return wpioFailed;
   }
-  if (result != wpioOK) {
+  lastLoad_ = loaded.LastLoad;
+  if (lastLoad_.Outcome == TWPLoadOutcome::Failed) {
     Report(loaded.LastReadMessage.empty()
                ? "\"" + file.filename().string() + "\" could not be read."
                : loaded.LastReadMessage);
@@ -392,7 +396,8 @@ int TWPCustomRtfEdit::LoadFromFile(const std::filesystem::path& file) {
   horizontalScrollBar()->setValue(0);
   UpdateScrollBars();
   viewport()->update();
-  SetModified(false);
+  // A mended document differs from the file: it is saved only when the user asks.
+  SetModified(lastLoad_.Outcome != TWPLoadOutcome::Clean);
   engine_->Attributes().Force();
   engine_->Attributes().Refresh();
   emit Change();

@@ -76,10 +76,14 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   std::string& TextSaveFormat() { return engine_->TextSaveFormat; }
 
   // ---- operations
-  // Loads a file through the readers (replacing the document only on success).
-  // Answers the read result; on failure the message is in LastError() and the
-  // document is unchanged.
+  // Loads a file through the readers. A damaged file that was repaired or partly
+  // recovered replaces the document with what was read, marked modified (saving
+  // it then writes the mended document); LastLoad() tells what was mended or lost.
+  // A failed read leaves the document unchanged, with the message in LastError().
+  // Answers the read result.
   int LoadFromFile(const std::filesystem::path& file);
+  // How the last LoadFromFile went.
+  const TWPLoadReport& LastLoad() const { return lastLoad_; }
   // Saves through the writers; false with LastError() on failure (the old file stays).
   bool SaveToFile(const std::filesystem::path& file);
   // Inserts a document or picture file at the caret.
@@ -229,6 +233,7 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   bool readOnly_ = false;
   bool modified_ = false;
   std::string lastError_;
+  TWPLoadReport lastLoad_;
   std::u32string typing_;  // the typing buffer, at most 10 characters
   QTimer typingTimer_;
   QTimer blinkTimer_;

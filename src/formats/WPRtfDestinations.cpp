@@ -108,6 +108,22 @@ void TWPRTFReader::BeginDestination(uint16_t dest, int32_t param) {
   switch (dest) {
     case rdGroup:
       return;  // a container: the enclosing destination goes on
+    case rdNumberText:
+      if ((s.Dest != rdBody && s.Dest != rdHeader && s.Dest != rdFooter) || !target_.Par) {
+        SkipGroup();
+        return;
+      }
+      FlushPending();
+      SettleNumberText(target_.Par);  // a second number text in the same paragraph
+      numberText_ = TNumberText{target_.Par, target_.Par->Length(), 0};
+      break;
+    case rdPanose:
+      if (s.Dest != rdFontTable) {
+        SkipGroup();
+        return;
+      }
+      destText_.clear();
+      break;
     case rdFontTable:
       fontEntry_ = TFontEntry{};
       break;
@@ -206,6 +222,14 @@ void TWPRTFReader::BeginDestination(uint16_t dest, int32_t param) {
 
 void TWPRTFReader::EndDestination(const TWPRtfGroupState& closing) {
   switch (closing.Dest) {
+    case rdNumberText:
+      FlushPending();
+      if (numberText_.Par == target_.Par && target_.Par)
+        numberText_.Length = target_.Par->Length() - numberText_.Start;
+      break;
+    case rdPanose:
+      if (fontEntry_.Active && fontEntry_.Family == 0) fontEntry_.Family = FamilyOfPanose(destText_);
+      break;
     case rdFontTable:
       if (fontEntry_.Active) FontEntryEnd();
       fontTableEnded_ = true;
@@ -339,7 +363,7 @@ void TWPRTFReader::DestinationChar(char32_t c, int origin) {
       return;
     case rdStyleSheet:
       if (!styleEntryOpen_) {
-        if (c == U' ' || c == U';') return;
+        if (c == U' ' || c == U'\t' || c == U';') return;
         StyleEntryStart();
       }
       if (literal && c == U';')
@@ -349,7 +373,7 @@ void TWPRTFReader::DestinationChar(char32_t c, int origin) {
       return;
     case rdFieldInst:
       if (!fields_.empty() && fields_.back().Instr.size() < kMaxDestText) {
-        if (fields_.back().Instr.empty() && c == U' ') return;
+        if (fields_.back().Instr.empty() && (c == U' ' || c == U'\t')) return;
         fields_.back().Instr.push_back(c);
       }
       return;
@@ -368,6 +392,9 @@ void TWPRTFReader::DestinationChar(char32_t c, int origin) {
     case rdLevelText:
       if (literal && c == U';') return;
       if (levelText_.size() < 100) levelText_.push_back(c);
+      return;
+    case rdPanose:
+      if (destText_.size() < 64) destText_.push_back(c);
       return;
     case rdInfoText:
     case rdPropName:
@@ -396,6 +423,41 @@ void TWPRTFReader::FontEntryStart(int64_t number) {
   fontEntry_ = TFontEntry{};
   fontEntry_.Active = true;
   fontEntry_.Number = number;
+}
+
+int TWPRTFReader::FamilyOfPanose(const std::u32string& hex) {
+  // Ten bytes as hex digits: family kind, serif style, weight, proportion, ...
+  uint8_t b[4] = {};
+  size_t n = 0;
+  int nibble = -1;
+  for (char32_t c : hex) {
+    int v = c >= U'0' && c <= U'9'   ? static_cast<int>(c - U'0')
+            : c >= U'a' && c <= U'f' ? static_cast<int>(c - U'a' + 10)
+            : c >= U'A' && c <= U'F' ? static_cast<int>(c - U'A' + 10)
+                                     : -1;
+    if (v < 0) continue;
+    if (nibble < 0) {
+      nibble = v;
+      continue;
+    }
+    if (n < 4) b[n] = static_cast<uint8_t>(nibble * 16 + v);
+    ++n;
+    nibble = -1;
+  }
+  if (n < 4) return 0;
+  switch (b[0]) {
+    case 2:  // Latin text
+      if (b[3] == 9) return 0x30;                  // monospaced
+      if (b[1] >= 11 && b[1] <= 15) return 0x20;   // sans serif, flared, rounded
+      if (b[1] >= 2 && b[1] <= 10) return 0x10;    // serifs
+      return 0;
+    case 3:  // hand written
+      return 0x40;
+    case 4:  // decorative
+      return 0x50;
+    default:
+      return 0;
+  }
 }
 
 void TWPRTFReader::FontEntryEnd() {
@@ -429,6 +491,7 @@ void TWPRTFReader::FontEntryEnd() {
   if (found >= 0) {
     TWPFontSlot& slot = h.FontSlot(found);
     if (slot.Charset < 0 && e.Charset > 0) slot.Charset = e.Charset;
+    if (slot.Family == 0) slot.Family = e.Family;
     slotAdded_[static_cast<size_t>(found)] = false;
   } else {
     for (int i = 0; i < kMaxFonts && found < 0; ++i)
@@ -1058,6 +1121,11 @@ void TWPRTFReader::EndPicture(bool nalvet) {
     pic_ = TPicture{};
     return;
   }
+  if (pic_.Truncated) {
+    Incomplete("the file ends inside the data of a picture; the picture was left out");
+    pic_ = TPicture{};
+    return;
+  }
   if (nalvet) {
     TWPByteSpan record(reinterpret_cast<const uint8_t*>(pic_.Data.data()), pic_.Data.size());
     TWPObjectReadResult r = ReadStoredObject(record);
@@ -1411,9 +1479,10 @@ void TWPRTFReader::FinishRead() {
   while (!fields_.empty()) EndField();
   while (!savedTargets_.empty()) EndHeaderFooter();
   FlushPending();
+  SettleNumberText(target_.Par);
   if (stack_.Overflowed())
-    Incomplete("groups are nested deeper than " + std::to_string(TWPRtfGroupStack::kMaxDepth) +
-               " levels; properties inside them may be wrong");
+    Repaired("groups are nested deeper than " + std::to_string(TWPRtfGroupStack::kMaxDepth) +
+             " levels; formatting inside them may be wrong");
   FinishNested(target_.Par, 0);
   CloseRow();
   DropLoneBookmarkEnds();

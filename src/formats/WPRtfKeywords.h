@@ -55,6 +55,8 @@ enum TWPRtfDest : uint16_t {
   rdLevelText,
   rdLevelNumbers,
   rdGroup,  // a plain group that keeps the enclosing state (shppict, result)
+  rdNumberText,  // the number of a list paragraph as text (pntext, listtext)
+  rdPanose,      // a font's PANOSE classification in the font table
   rdCount
 };
 

@@ -75,9 +75,12 @@ void TWPRtfTokenizer::Next(TWPRtfToken& t) {
         return;
       case '\r':
       case '\n':
-      case '\t':
         ++pos_;
         continue;
+      case '\t':
+        ++pos_;
+        t.kind = TWPRtfToken::kTab;
+        return;
       case '\0':
         ++pos_;
         t.kind = TWPRtfToken::kNul;
@@ -172,15 +175,26 @@ int64_t TWPRtfTokenizer::ReadRaw(int64_t count, std::string* out, size_t limit) 
   return done;
 }
 
-int TWPRtfTokenizer::RestAfterDocument() {
+TWPRtfTokenizer::TRest TWPRtfTokenizer::RestAfterDocument() {
   const int64_t keep = Position();
   int64_t depth = 0;
-  bool content = false;
-  int result = 0;
+  bool content = false;  // anything but blanks before the first surplus "}"
+  bool surplus = false;  // a "}" closed more than was opened
+  TRest result = TRest::kBlank;
   for (;;) {
     int c = Peek();
     if (c < 0) break;
     ++pos_;
+    const bool blank = c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == 0;
+    if (surplus) {
+      // After surplus braces: more braces and blanks are debris; anything else
+      // is text of the document that an extra "}" cut short.
+      if (!blank && c != '}') {
+        result = TRest::kDocument;
+        break;
+      }
+      continue;
+    }
     if (c == '\\') {
       content = true;
       if (Peek() >= 0) ++pos_;  // the escaped character never counts as a brace
@@ -190,16 +204,20 @@ int TWPRtfTokenizer::RestAfterDocument() {
       ++depth;
       content = true;
     } else if (c == '}') {
-      content = true;
       if (--depth < 0) {
-        result = -1;
-        break;
+        if (content) {
+          result = TRest::kDocument;
+          break;
+        }
+        surplus = true;
+        result = TRest::kStrayBraces;
       }
-    } else if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && c != 0) {
+      content = true;
+    } else if (!blank) {
       content = true;
     }
   }
-  if (result == 0 && content) result = 1;
+  if (result == TRest::kBlank && content) result = TRest::kOther;
   // Back to where the caller stood.
   stream_.Seek(keep);
   bufStart_ = keep;

@@ -21,6 +21,7 @@ struct TWPRtfToken {
     kSymbol,      // \ and one character that is no letter ('\n' for a backslash before CR or LF)
     kHex,         // \'hh
     kText,        // a run of bytes other than \ { } CR LF TAB NUL
+    kTab,         // a TAB byte: a tab character, as \tab
     kNul,         // a NUL byte
     kBadHex,      // \' not followed by two hexadecimal digits
   };
@@ -63,10 +64,16 @@ class TWPRtfTokenizer {
   // Leaves the stream just behind the consumed bytes.
   void Finish();
 
-  // Looks at the rest of the input (the position is kept): answers 0 when only
-  // blanks, line ends and NUL bytes are left, -1 when the rest closes more groups
-  // than it opens (a document whose braces do not match), +1 otherwise.
-  int RestAfterDocument();
+  // What follows the document's closing brace.
+  enum class TRest {
+    kBlank,        // blanks, line ends and NUL bytes only
+    kOther,        // something that is no part of the document (ignored)
+    kStrayBraces,  // surplus closing braces, with blanks between them only
+    kDocument,     // text that closes more groups than it opens: an extra "}"
+                   // closed the document early and this still belongs to it
+  };
+  // Looks at the rest of the input; the position is kept.
+  TRest RestAfterDocument();
 
  private:
   bool Fill();  // more bytes into the buffer; false at the end

@@ -67,22 +67,22 @@ int TWPRTFReader::ReadFromStream(TWPStream& stream) {
 void TWPRTFReader::Run() {
   TWPRtfToken t;
   bool started = false;
+  bool textBefore = false;  // bytes before the first "{"
   int64_t nextProgress = 1 << 18;
   while (!stopped_) {
     tok_->Next(t);
     switch (t.kind) {
       case TWPRtfToken::kEnd:
-        if (!started)
-          Incomplete("the file holds no RTF document");
-        else if (stack_.Depth() > 0)
-          Incomplete("the file ends before all of its groups are closed");
+        if (!started && textBefore) Incomplete("the file holds no RTF document");
+        // Groups the file leaves open are closed as if their braces were there.
+        CloseOpenGroups();
         return;
       case TWPRtfToken::kNul:
-        Incomplete("a NUL byte ends the text before the document is complete");
-        return;
+        OnNul();
+        break;
       case TWPRtfToken::kBadHex:
-        Incomplete("a hexadecimal escape with a bad digit ends the text early");
-        return;
+        OnBadHex();
+        break;
       case TWPRtfToken::kGroupOpen:
         started = true;
         OpenGroup();
@@ -91,14 +91,17 @@ void TWPRTFReader::Run() {
         if (stack_.Depth() == 0) {
           // More groups closed than opened: read on while the rest of the file
           // still belongs to the document.
-          Incomplete("the braces of the file do not match");
           if (!RestBelongsToDocument()) return;
           break;
         }
         CloseGroup();
         break;
       case TWPRtfToken::kText:
+        if (!started) textBefore = true;
         OnBytes(t.text);
+        break;
+      case TWPRtfToken::kTab:
+        if (!SwallowFallback()) OnChar(U'\t', kWordChar);
         break;
       case TWPRtfToken::kHex:
         OnByte(t.byte, false);
@@ -111,8 +114,9 @@ void TWPRTFReader::Run() {
         break;
     }
     if (started && stack_.Depth() == 0 && t.kind == TWPRtfToken::kGroupClose) {
-      // The outermost group closed. A rest that closes more groups than it opens
-      // means the braces do not match: the text there still belongs to the document.
+      // The outermost group closed. What follows is no part of the document,
+      // unless it closes more groups than it opens: then an extra "}" cut the
+      // document short and the text there still belongs to it.
       if (RestBelongsToDocument()) continue;
       return;
     }
@@ -121,6 +125,29 @@ void TWPRTFReader::Run() {
       nextProgress = tok_->Position() + (1 << 18);
     }
   }
+}
+
+void TWPRTFReader::CloseOpenGroups() {
+  // A picture whose data the end cut short is no picture.
+  if (St().Dest == rdPicture || St().Dest == rdNalvet) pic_.Truncated = true;
+  while (stack_.Depth() > 0) CloseGroup();
+}
+
+void TWPRTFReader::OnNul() {
+  // A NUL byte is never RTF: bytes of the file were lost there (a damaged disk
+  // block, a file cut short and filled up). Reading goes on behind it.
+  if (nulAt_ < 0) {
+    nulAt_ = tok_->Position() - 1;
+    Incomplete("the file holds NUL bytes from byte " + std::to_string(nulAt_) +
+               " on, where text may have been");
+  }
+}
+
+void TWPRTFReader::OnBadHex() {
+  // "\'" without two hexadecimal digits: the escape is dropped, the bytes after
+  // it are read as they stand. It stands for a fallback character when one is due.
+  if (SwallowFallback()) return;
+  Repaired("a hexadecimal escape with a bad digit was skipped");
 }
 
 bool TWPRTFReader::SwallowFallback() {
@@ -226,6 +253,7 @@ void TWPRTFReader::CloseGroup() {
     if (St().DestOwner) EndDestination(St());
   }
   const bool document = stack_.Depth() == 1;
+  if (document) SettleNumberText(target_.Par);
   if (document && target_.Par && (ParagraphEmpty() || OnlySpanMarkers())) {
     // The document group ends: an empty last paragraph, or one of bookmark
     // markers alone, keeps what was given for it.
@@ -254,17 +282,12 @@ void TWPRTFReader::SkipGroup() {
     tok_->Next(t);
     switch (t.kind) {
       case TWPRtfToken::kEnd:
-        Incomplete("the file ends before all of its groups are closed");
-        stopped_ = true;
-        return;
+        // The file ends inside the skipped group: Run closes the others.
+        depth = 0;
+        break;
       case TWPRtfToken::kNul:
-        Incomplete("a NUL byte ends the text before the document is complete");
-        stopped_ = true;
-        return;
-      case TWPRtfToken::kBadHex:
-        Incomplete("a hexadecimal escape with a bad digit ends the text early");
-        stopped_ = true;
-        return;
+        OnNul();
+        break;
       case TWPRtfToken::kGroupOpen:
         ++depth;
         break;
@@ -287,8 +310,8 @@ bool TWPRTFReader::RestBelongsToDocument() {
   // this broken is read to its end.
   if (restScans_ >= kMaxRestScans) return true;
   ++restScans_;
-  if (tok_->RestAfterDocument() != -1) return false;
-  Incomplete("the braces of the file do not match");
+  if (tok_->RestAfterDocument() != TWPRtfTokenizer::TRest::kDocument) return false;
+  Repaired("an extra closing brace was ignored and the text after it kept");
   return true;
 }
 
@@ -413,6 +436,7 @@ void TWPRTFReader::OnChar(char32_t c, int origin) {
     case rdHeader:
     case rdFooter:
     case rdField:
+    case rdNumberText:
       // Decoded line ends are no text: \line and \par make those.
       if (c == U'\r' || (c == U'\n' && origin != kWordChar)) return;
       StoreChar(c);
@@ -548,8 +572,9 @@ void TWPRTFReader::EndParagraph(int how) {
     p->Flags |= pfPageBreak;
     return;
   }
+  if (how != 2) CopyTemplate(p);
+  SettleNumberText(p);
   if (how != 2) {
-    CopyTemplate(p);
     FinishNested(p, 0);
     CloseRow();
     outerRowOpen_ = false;
@@ -572,6 +597,15 @@ void TWPRTFReader::EndParagraph(int how) {
   target_.Par = target_.Chain->InsertAfter(p, std::move(np));
   target_.CreatedByCell = how == 2;
   afterNalvet_ = false;
+}
+
+void TWPRTFReader::SettleNumberText(TParagraph* p) {
+  if (!p || numberText_.Par != p) return;
+  FlushPending();
+  const TNumberText n = numberText_;
+  numberText_ = TNumberText{};
+  if (p->NumberStyle == 0 || n.Length <= 0 || n.Start + n.Length > p->Length()) return;
+  p->Erase(n.Start, n.Length);
 }
 
 TTextObj* TWPRTFReader::PlaceObject(std::shared_ptr<TWPObject> object) {
@@ -924,7 +958,7 @@ void TWPRTFReader::ApplyCharProperty(uint16_t prop, int64_t param, bool hasParam
           }
           if (raw.size() > (64u << 20)) break;
         }
-        if (!found) Incomplete("raw RTF code is not ended by \\wprtf0");
+        if (!found) Repaired("raw RTF code that \\wprtf0 never ended was kept as text");
         TAttr r = a;
         r.Style |= afsIsRTFCode;
         const uint32_t idx = InternAttr(r);

@@ -1,8 +1,11 @@
 // The RTF reader: tokenizer -> keyword table -> group state stack -> destinations.
 // Text is decoded to Unicode (\uN with \ucN, \ansicpg, the code page of each
 // font's \fcharset, \'hh through the code page in force). Every step answers a
-// code; unknown destinations (\*) are skipped; a file that ends early or whose
-// braces or hex digits are bad keeps all text read and reports wpioIncomplete.
+// code; unknown destinations (\*) are skipped. Damage is mended as far as no text
+// is lost (groups left open are closed, a surplus "}" is passed over, a bad hex
+// escape is dropped; each noted as a repair); where text may be lost (a NUL
+// byte, a file that ends inside binary data) the read reports wpioIncomplete
+// and keeps all it read.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +81,7 @@ class TWPRTFReader : public TWPTextReader {
     std::string Data;
     int Nibble = -1;  // a pending high half-byte
     bool TooLarge = false;
+    bool Truncated = false;  // the file ended inside the data
   };
   struct TObjectPlace {
     uint8_t ObjType = 0;  // wpotInText, wpotParagraph, wpotPage
@@ -96,6 +100,10 @@ class TWPRTFReader : public TWPTextReader {
   void CloseGroup();
   // Consumes the rest of the current group without interpreting it.
   void SkipGroup();
+  // At the end of the input: closes the groups the file left open.
+  void CloseOpenGroups();
+  void OnNul();
+  void OnBadHex();
   // Whether the input after a closed outermost group still belongs to the
   // document (more groups closed than opened).
   bool RestBelongsToDocument();
@@ -197,6 +205,13 @@ class TWPRTFReader : public TWPTextReader {
   // The insert point of that name, made when missing.
   int32_t InsertPointNamed(const std::string& name);
 
+  // The number text of a list paragraph (pntext, listtext) is read as text of the
+  // paragraph; when the paragraph ends numbered after all, the text is taken out
+  // again, so a list the file does not define keeps its numbers.
+  void SettleNumberText(TParagraph* p);
+  // Family (pitch-and-family high nibble) of a PANOSE classification; 0 unknown.
+  static int FamilyOfPanose(const std::u32string& hex);
+
   // ---- after reading
   void FinishRead();
   // Clears the text target's paragraph when a final row left it holding only
@@ -215,6 +230,7 @@ class TWPRTFReader : public TWPTextReader {
   char32_t highSurrogate_ = 0;
   bool stopped_ = false;
   bool docClosed_ = false;  // the outermost group was closed
+  int64_t nulAt_ = -1;      // stream position of the first NUL byte
 
   // decoding
   int ansiCodePage_ = 1252;
@@ -256,6 +272,10 @@ class TWPRTFReader : public TWPTextReader {
   TWPRtfNumberDef pn_;
   int32_t levelIndex_ = 0;
   std::u32string levelText_;
+  struct TNumberText {
+    TParagraph* Par = nullptr;
+    int32_t Start = 0, Length = 0;
+  } numberText_;
   int64_t overrideListId_ = 0, overrideNr_ = 0;
 
   // tables

@@ -38,6 +38,7 @@ TWPFontSpec TWPMetricsCache::SpecOf(const TAttr& attr) const {
   spec.SizeTwips = (attr.Size ? attr.Size : 10) * 20;
   spec.Bold = attr.Has(afsBold);
   spec.Italic = attr.Has(afsItalic);
+  spec.PitchFamily = header_.Font(attr.Font).Family;
   return spec;
 }
 

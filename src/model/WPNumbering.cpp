@@ -164,7 +164,10 @@ std::string TWPRTFNumberingStyle::NumberText(int32_t n) const {
 
 TWPFontSpec TWPRTFNumberingStyle::NumberFont(const TWPFontSpec& paragraphFont) const {
   TWPFontSpec f = paragraphFont;
-  if (!Font.empty()) f.Family = Font;
+  if (!Font.empty() && Font != f.Family) {
+    f.Family = Font;
+    f.PitchFamily = 0;  // the paragraph font's kind says nothing of the number's font
+  }
   if (Size > 0) f.SizeTwips = Size * 20;
   return f;
 }

@@ -22,6 +22,39 @@ bool IEquals(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+void TWPCustomTextReader::Repaired(const std::string& note) {
+  if (repairs_.find(note) != std::string::npos) return;
+  if (!repairs_.empty()) repairs_ += "; ";
+  repairs_ += note;
+}
+
+std::string TWPLoadReport::Summary() const {
+  std::string s;
+  if (!Warning.empty()) s = "repaired: " + Warning;
+  if (Outcome == TWPLoadOutcome::Recovered && !Loss.empty())
+    s += (s.empty() ? "" : "; ") + std::string("text may be missing: ") + Loss;
+  if (Outcome == TWPLoadOutcome::Failed) s += (s.empty() ? "" : "; ") + Loss;
+  return s;
+}
+
+namespace {
+
+// The user's view of a reader's result code and repair notes.
+TWPLoadReport MakeLoadReport(int result, const std::string& message, const std::string& repairs) {
+  TWPLoadReport report;
+  report.Warning = repairs;
+  if (result == wpioOK) {
+    report.Outcome = repairs.empty() ? TWPLoadOutcome::Clean : TWPLoadOutcome::Repaired;
+  } else {
+    report.Outcome =
+        result == wpioIncomplete ? TWPLoadOutcome::Recovered : TWPLoadOutcome::Failed;
+    report.Loss = message;
+  }
+  return report;
+}
+
+}  // namespace
+
 std::string UpperExtension(const std::filesystem::path& p) {
   std::string ext = p.extension().string();
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -169,6 +202,7 @@ int TWPRTFTextIo::LoadFromStream(TWPStream& stream, const std::filesystem::path&
   reader->CurrentAttr = CurAttr;
   reader->ContinueIn = first;
   int result;
+  LastLoad = {};
   try {
     result = reader->ReadFromStream(stream);
     LastReadMessage = reader->Message();
@@ -181,6 +215,7 @@ int TWPRTFTextIo::LoadFromStream(TWPStream& stream, const std::filesystem::path&
   }
   LastReadResult = result;
   if (result != wpioOK && LastReadMessage.empty()) LastReadMessage = WPLoadStr("meLoadIncomplete");
+  LastLoad = MakeLoadReport(result, LastReadMessage, reader->Repairs());
   // Whatever the reader left, the document must stay usable.
   if (Active().Empty()) {
     auto p = CreateParagraph();
@@ -208,6 +243,8 @@ int TWPRTFTextIo::LoadFromFile(const std::filesystem::path& fileName) {
   if (r == wpioOK && in.HadError()) {
     LastReadResult = r = wpioIncomplete;
     LastReadMessage = WPFormat(WPLoadStr("meReadError"), fileName.string());
+    LastLoad.Outcome = TWPLoadOutcome::Recovered;
+    LastLoad.Loss = LastReadMessage;
   }
   return r;
 }

@@ -24,6 +24,25 @@ enum TWPIOResult : int {
   wpioNothingToWrite = 6,
 };
 
+// What a load achieved, from the user's side.
+enum class TWPLoadOutcome {
+  Clean,      // read as it stands
+  Repaired,   // damage mended without losing text (Warning says what was mended)
+  Recovered,  // the document holds what could be read; text may be missing (Loss says why)
+  Failed,     // nothing usable was read (Loss says why)
+};
+
+struct TWPLoadReport {
+  TWPLoadOutcome Outcome = TWPLoadOutcome::Clean;
+  std::string Warning;  // the repairs made, one sentence each, for Repaired and Recovered
+  std::string Loss;     // what may be missing (Recovered) or why the load failed (Failed)
+
+  // Text may be missing, or nothing was read.
+  bool Lossy() const { return Outcome == TWPLoadOutcome::Recovered || Outcome == TWPLoadOutcome::Failed; }
+  // "repaired: ...; text may be missing: ..." in one line, empty for a clean load.
+  std::string Summary() const;
+};
+
 class TWPCustomTextReader {
  public:
   virtual ~TWPCustomTextReader() = default;
@@ -40,14 +59,20 @@ class TWPCustomTextReader {
 
   int Result() const { return result_; }
   const std::string& Message() const { return message_; }
+  // The damage the reader mended without losing text, one sentence each ("; "
+  // between them); empty for a clean read. Independent of Result().
+  const std::string& Repairs() const { return repairs_; }
 
  protected:
   void Fail(int code, std::string message) {
     result_ = code;
     message_ = std::move(message);
   }
+  // Notes a repair that lost no text (each distinct note once).
+  void Repaired(const std::string& note);
   int result_ = wpioOK;
   std::string message_;
+  std::string repairs_;
 };
 
 class TWPCustomTextWriter {
@@ -138,6 +163,8 @@ class TWPRTFTextIo : public TWPRTFText {
   int LoadFromFile(const std::filesystem::path& fileName);
   int LastReadResult = wpioOK;
   std::string LastReadMessage;
+  // The last load told as clean, repaired, recovered with loss, or failed.
+  TWPLoadReport LastLoad;
 
   // Writes the document (or the range From..To) to the stream; answers the writer's
   // result. Raises EWPIOClassError for an unknown class.

@@ -190,12 +190,13 @@ const TWPFontFace* TWPFontFaces::Face(const TWPFontFile& file) {
   return faces_.emplace(std::move(key), std::move(opened)).first->second.get();
 }
 
-const TWPFaceSet& TWPFontFaces::FaceSet(std::string_view family, bool bold, bool italic) {
-  std::string key = FontStyleKey(family, bold, italic);
+const TWPFaceSet& TWPFontFaces::FaceSet(std::string_view family, bool bold, bool italic,
+                                        int32_t pitchFamily) {
+  std::string key = FontStyleKey(family, bold, italic, pitchFamily);
   auto it = sets_.find(key);
   if (it != sets_.end()) return it->second;
   TWPFaceSet set;
-  set.resolved_ = &resolver_.Resolve(family, bold, italic);
+  set.resolved_ = &resolver_.Resolve(family, bold, italic, pitchFamily);
   set.primary_ = Face(set.resolved_->File);
   set.fallback_ = Face(resolver_.Fallback(bold, italic).File);
   set.wide_ = Face(resolver_.WideFallback().File);

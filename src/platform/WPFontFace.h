@@ -121,7 +121,9 @@ class TWPFontFaces {
   // The face in a file; null when the file cannot be opened.
   const TWPFontFace* Face(const TWPFontFile& file);
   // Primary and fallback face of a family + style (cached).
-  const TWPFaceSet& FaceSet(std::string_view family, bool bold, bool italic);
+  // `pitchFamily`: the document's family kind of the face (TWPFontSpec::PitchFamily).
+  const TWPFaceSet& FaceSet(std::string_view family, bool bold, bool italic,
+                            int32_t pitchFamily = 0);
 
   // How many font files were opened, for tests.
   int OpenCount() const { return open_count_; }

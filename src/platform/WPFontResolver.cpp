@@ -27,8 +27,56 @@ TWPFontResolver& TWPFontResolver::Shared() {
   return resolver;
 }
 
-const TWPResolvedFont& TWPFontResolver::Resolve(std::string_view family, bool bold, bool italic) {
-  std::string key = FontStyleKey(family, bold, italic);
+std::string TWPFontResolver::BaseFaceName(std::string_view family) {
+  // The suffixes of the Windows font substitutes, one per character set.
+  static constexpr std::string_view kSuffixes[] = {"CYR", "CE", "Greek", "Baltic", "TUR"};
+  std::string key = FontFamilyKey(family);
+  const size_t blank = key.find_last_of(' ');
+  if (blank == std::string::npos || blank == 0) return {};
+  const std::string_view last = std::string_view(key).substr(blank + 1);
+  for (std::string_view suffix : kSuffixes) {
+    if (FontFamilyKey(suffix) != last) continue;
+    std::string_view base = family;
+    while (!base.empty() && (base.back() == ' ' || base.back() == '\t')) base.remove_suffix(1);
+    base.remove_suffix(suffix.size());
+    while (!base.empty() && (base.back() == ' ' || base.back() == '\t')) base.remove_suffix(1);
+    while (!base.empty() && (base.front() == ' ' || base.front() == '\t')) base.remove_prefix(1);
+    return std::string(base);
+  }
+  return {};
+}
+
+std::string_view TWPFontResolver::GenericFamily(int32_t pitchFamily) {
+  switch (pitchFamily & 0xF0) {
+    case 0x10:
+      return "serif";
+    case 0x20:
+      return "sans-serif";
+    case 0x30:
+      return "monospace";
+    case 0x40:
+      return "cursive";
+    case 0x50:
+      return "fantasy";
+    default:
+      return {};
+  }
+}
+
+bool TWPFontResolver::Known(const TWPResolvedFont& match, bool bold, bool italic) {
+  if (!match.File.IsValid()) return false;
+  if (!match.Substituted) return true;
+  const int i = (bold ? 2 : 0) + (italic ? 1 : 0);
+  if (!defaultKnown_[i]) {
+    defaultFace_[i] = Match("", bold, italic);
+    defaultKnown_[i] = true;
+  }
+  return !(match.File == defaultFace_[i].File);
+}
+
+const TWPResolvedFont& TWPFontResolver::Resolve(std::string_view family, bool bold, bool italic,
+                                                int32_t pitchFamily) {
+  std::string key = FontStyleKey(family, bold, italic, pitchFamily);
   auto it = cache_.find(key);
   if (it != cache_.end()) return it->second;
   TWPResolvedFont resolved;
@@ -39,6 +87,18 @@ const TWPResolvedFont& TWPFontResolver::Resolve(std::string_view family, bool bo
     resolved.Substituted = true;
   } else {
     resolved = Match(family, bold, italic);
+    if (!FontFamilyKey(family).empty() && !Known(resolved, bold, italic)) {
+      // A missing face: its base face, else a face of the kind the document names.
+      const std::string base = BaseFaceName(family);
+      const std::string_view generic = GenericFamily(pitchFamily);
+      TWPResolvedFont other;
+      if (!base.empty()) other = Resolve(base, bold, italic, pitchFamily);
+      if (!other.File.IsValid() && !generic.empty()) other = Match(generic, bold, italic);
+      if (other.File.IsValid()) {
+        resolved = other;
+        resolved.Substituted = true;
+      }
+    }
     if (!resolved.File.IsValid() && FontFamilyKey(family) != FontFamilyKey(kFallbackFamily)) {
       resolved = Fallback(bold, italic);
       resolved.Substituted = true;

@@ -1,8 +1,12 @@
 // Finds the font file for a family name and style through fontconfig, which knows
 // the metric-compatible substitutes (Arial -> Liberation Sans, Times New Roman ->
-// Liberation Serif, Courier New -> Liberation Mono, ...). Results are cached.
+// Liberation Serif, Courier New -> Liberation Mono, ...). A name fontconfig does not
+// know is tried as the base face of a Windows charset name ("Times New Roman CYR"),
+// then as the kind of face the document gives (serif, sans, mono, ...). Results are
+// cached.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,9 +56,19 @@ class TWPFontResolver {
   // The process-wide resolver (the engine runs on one thread; not thread-safe).
   static TWPFontResolver& Shared();
 
-  // Resolves a family name and style. An empty or unknown family gets fontconfig's
-  // default face; a symbol family gets the fallback face with `Symbols` set.
-  const TWPResolvedFont& Resolve(std::string_view family, bool bold, bool italic);
+  // Resolves a family name and style. A family fontconfig does not know is resolved
+  // as its base face (BaseFaceName), else as the generic family of `pitchFamily`
+  // (the document's pitch-and-family value: 0x10 serif, 0x20 sans-serif, 0x30
+  // monospace, 0x40 cursive, 0x50 fantasy), else gets fontconfig's default face. A
+  // symbol family gets the fallback face with `Symbols` set.
+  const TWPResolvedFont& Resolve(std::string_view family, bool bold, bool italic,
+                                 int32_t pitchFamily = 0);
+
+  // The face a Windows charset-suffixed name stands for ("Arial CYR" -> "Arial",
+  // "Courier New Greek" -> "Courier New"); empty when the name has no such suffix.
+  static std::string BaseFaceName(std::string_view family);
+  // The fontconfig generic family of a pitch-and-family value; empty when none.
+  static std::string_view GenericFamily(int32_t pitchFamily);
 
   // The fallback face in the given style.
   const TWPResolvedFont& Fallback(bool bold, bool italic);
@@ -66,10 +80,16 @@ class TWPFontResolver {
 
  private:
   TWPResolvedFont Match(std::string_view family, bool bold, bool italic);
+  // Whether fontconfig knew the family: it answered the family itself or a face
+  // other than its default (an alias such as Arial -> Liberation Sans).
+  bool Known(const TWPResolvedFont& match, bool bold, bool italic);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::unordered_map<std::string, TWPResolvedFont> cache_;
+  // fontconfig's answer for no family at all, per style (bold * 2 + italic).
+  TWPResolvedFont defaultFace_[4];
+  bool defaultKnown_[4] = {};
   int match_count_ = 0;
 };
 

@@ -15,14 +15,18 @@ struct TWPFontSpec {
   int32_t SizeTwips = 0;  // em size in 1/20 point; 240 is 12 pt
   bool Bold = false;
   bool Italic = false;
+  // The document's pitch-and-family value for the face (0x10 roman, 0x20 swiss, 0x30
+  // modern, 0x40 script, 0x50 decorative in the high nibble): the kind of face to
+  // use when the named one is missing. 0: unknown.
+  int32_t PitchFamily = 0;
 
   static TWPFontSpec FromPoints(std::string family, double points, bool bold = false,
                                 bool italic = false) {
-    return {std::move(family), static_cast<int32_t>(points * 20 + 0.5), bold, italic};
+    return {std::move(family), static_cast<int32_t>(points * 20 + 0.5), bold, italic, 0};
   }
   static TWPFontSpec FromHalfPoints(std::string family, int32_t halfPoints, bool bold = false,
                                     bool italic = false) {
-    return {std::move(family), halfPoints * 10, bold, italic};
+    return {std::move(family), halfPoints * 10, bold, italic, 0};
   }
   double Points() const { return SizeTwips / 20.0; }
 
@@ -43,12 +47,14 @@ inline std::string FontFamilyKey(std::string_view family) {
   return key;
 }
 
-// Cache key of a family name and style.
-inline std::string FontStyleKey(std::string_view family, bool bold, bool italic) {
+// Cache key of a family name, style and the family kind of the face.
+inline std::string FontStyleKey(std::string_view family, bool bold, bool italic,
+                                int32_t pitchFamily = 0) {
   std::string key = FontFamilyKey(family);
   key.push_back('\x01');
   key.push_back(bold ? 'b' : '-');
   key.push_back(italic ? 'i' : '-');
+  key.push_back(static_cast<char>('0' + ((pitchFamily >> 4) & 0x0F)));
   return key;
 }
 
@@ -56,7 +62,7 @@ struct TWPFontSpecHash {
   size_t operator()(const TWPFontSpec& f) const noexcept {
     size_t h = std::hash<std::string>{}(f.Family);
     h ^= (static_cast<size_t>(static_cast<uint32_t>(f.SizeTwips)) << 2 | (f.Bold ? 1u : 0u) |
-          (f.Italic ? 2u : 0u)) +
+          (f.Italic ? 2u : 0u) | static_cast<size_t>(f.PitchFamily & 0xF0) << 40) +
          0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     return h;
   }

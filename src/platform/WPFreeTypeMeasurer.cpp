@@ -76,7 +76,7 @@ std::unique_ptr<TWPFreeTypeMeasurer::Entry> TWPFreeTypeMeasurer::Load(const TWPF
   ++font_loads_;
   auto entry = std::make_unique<Entry>();
   entry->K = Key{font, upi_x_, upi_y_};
-  entry->Faces = &faces_.FaceSet(font.Family, font.Bold, font.Italic);
+  entry->Faces = &faces_.FaceSet(font.Family, font.Bold, font.Italic, font.PitchFamily);
   const int32_t size = std::max(0, font.SizeTwips);
 
   TWPFontMetrics& m = entry->Metrics;

@@ -217,7 +217,7 @@ void QtCanvas::DrawText(std::u32string_view text, std::span<const int32_t> x, in
   }
   if (pixelSize <= 0 || state_.TextColor.A == 0) return;
 
-  const TWPFaceSet& faces = faces_.FaceSet(font.Family, font.Bold, font.Italic);
+  const TWPFaceSet& faces = faces_.FaceSet(font.Family, font.Bold, font.Italic, font.PitchFamily);
   const bool slant = faces.Resolved().SyntheticItalic;
   const bool embolden = faces.Resolved().SyntheticBold;
   const double deviceBaseline = t.MapY(baseline);

@@ -64,18 +64,18 @@ TEST(ConvertErt, KeyPhraseErrors) {
   WriteFile(dir / "doc.txt", "x");
   // Never on the command line.
   auto r = RunErt({"--convert-to", "ert", "--key-phrase", "visible", (dir / "doc.txt").string()});
-  EXPECT_EQ(r.first, 2);
+  EXPECT_EQ(r.first, kConvertUsage);
   EXPECT_NE(r.second.find("never given on the command line"), std::string::npos);
   // A missing key file is a usage error before any file is written.
   r = RunErt({"--convert-to", "ert", "--key-phrase-file", (dir / "none").string(), "--outdir",
               dir.string(), (dir / "doc.txt").string()});
-  EXPECT_EQ(r.first, 2);
+  EXPECT_EQ(r.first, kConvertUsage);
   EXPECT_FALSE(fs::exists(dir / "doc.ert"));
   // Not UTF-8.
   WriteFile(dir / "bad", std::string("\xff\xfe", 2));
   r = RunErt({"--convert-to", "ert", "--key-phrase-file", (dir / "bad").string(), "--outdir",
               dir.string(), (dir / "doc.txt").string()});
-  EXPECT_EQ(r.first, 2);
+  EXPECT_EQ(r.first, kConvertUsage);
 }
 
 }  // namespace

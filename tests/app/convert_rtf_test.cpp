@@ -52,7 +52,7 @@ TEST(ConverterRtf, ConvertsRtfToTextAndBack) {
   EXPECT_EQ(test::ReadFile(dir / "again" / "doc.txt"), test::ReadFile(dir / "txt" / "doc.txt"));
 }
 
-TEST(ConverterRtf, TextBecomesRtfAndDamagedRtfIsReported) {
+TEST(ConverterRtf, TextBecomesRtfAndUnclosedRtfIsClosed) {
   const fs::path dir = test::ScratchDir();
   test::WriteFile(dir / "plain.txt", "a {brace} \\ back\r\nsecond");
   test::WriteFile(dir / "broken.rtf", "{\\rtf1 text that never ends {\\b");
@@ -60,11 +60,13 @@ TEST(ConverterRtf, TextBecomesRtfAndDamagedRtfIsReported) {
   EXPECT_EQ(Convert({"--convert-to", "rtf", "--outdir", (dir / "o").string(),
                      (dir / "plain.txt").string(), (dir / "broken.rtf").string()},
                     &err),
-            1);
+            0)
+      << err;
   EXPECT_NE(test::ReadFile(dir / "o" / "plain.rtf").find("a \\{brace\\} \\\\ back\\par"),
             std::string::npos);
-  EXPECT_NE(err.find("broken.rtf: "), std::string::npos) << err;
-  EXPECT_FALSE(fs::exists(dir / "o" / "broken.rtf")) << "an incomplete read writes nothing";
+  // A file that misses its final braces is closed as other readers close it.
+  EXPECT_EQ(err, "");
+  EXPECT_NE(test::ReadFile(dir / "o" / "broken.rtf").find("text that never ends"), std::string::npos);
 }
 
 TEST(ConverterRtf, StyleSheetAndVisibleTextSurvive) {

@@ -289,7 +289,7 @@ TEST(PngConverter, WritesOnePicturePerPageAtTheAskedResolution) {
                  (dir / "doc.txt").string()}),
             0);
   EXPECT_EQ(QImage(QString::fromStdString((dir / "low" / "doc-1.png").string())).width(), 408);
-  EXPECT_EQ(RunPng({"--convert-to", "png", "--dpi", "zero", (dir / "doc.txt").string()}, &err), 2);
+  EXPECT_EQ(RunPng({"--convert-to", "png", "--dpi", "zero", (dir / "doc.txt").string()}, &err), kConvertUsage);
   EXPECT_NE(err.find("--dpi"), std::string::npos);
 }
 

@@ -104,6 +104,69 @@ TEST(Shell, FailedOpenClosesOnlyTheWindowItCreated) {
   EXPECT_EQ(f.Frame->ActiveChild()->Caption(), "Noname1");
 }
 
+TEST(Shell, DamagedFilesOpenWithWhatWasReadAndANoteThatDoesNotBlock) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Text;
+    const char* Note;  // part of the window's note; nullptr: no note
+  };
+  const Case cases[] = {
+      {"clean.rtf", "{\\rtf1 fine}", "fine", nullptr},
+      {"open.rtf", "{\\rtf1 {\\b unclosed", "unclosed", nullptr},
+      {"early.rtf", "{\\rtf1 a}}b}", "ab", "repaired; no text was lost (an extra closing brace"},
+      {"nul.rtf", std::string("{\\rtf1 a\0b}", 11), "ab", "text may be missing (the file holds NUL"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TShellFixture f;
+    WriteFile(f.Dir / k.Name, k.Bytes);
+    f.Dialogs.OpenNames = {f.Path(k.Name)};
+    f.Frame->FileOpen();
+    TfrmChild* c = f.Frame->ActiveChild();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(f.Dialogs.Shown.empty()) << f.Dialogs.Shown.back().toStdString();
+    EXPECT_EQ(c->Caption(), k.Name);
+    EXPECT_EQ(c->Editor().FileName(), f.Dir / k.Name);
+    EXPECT_EQ(PlainText(c), k.Text);
+    // A mended document differs from its file: modified, and saved only when asked.
+    EXPECT_EQ(c->Editor().Modified(), k.Note != nullptr);
+    if (k.Note)
+      EXPECT_TRUE(c->LoadNote().contains(k.Note)) << c->LoadNote().toStdString();
+    else
+      EXPECT_TRUE(c->LoadNote().isEmpty()) << c->LoadNote().toStdString();
+    EXPECT_EQ(ReadFile(f.Dir / k.Name), k.Bytes);
+    if (!k.Note) continue;
+    // Save writes the mended document over the damaged one.
+    EXPECT_TRUE(f.Frame->SaveDocument(false));
+    EXPECT_FALSE(c->Editor().Modified());
+    TWPRTFTextIo again;
+    EXPECT_EQ(again.LoadFromFile(f.Dir / k.Name), wpioOK);
+    EXPECT_EQ(again.LastLoad.Outcome, TWPLoadOutcome::Clean) << again.LastLoad.Summary();
+    EXPECT_EQ(U32ToUtf8(again.PlainText()), k.Text);
+  }
+}
+
+TEST(Shell, EveryCorpusDocumentOpensWithItsText) {
+  const fs::path corpus = test::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "the shared corpus is not beside the checkout";
+  TShellFixture f;
+  int opened = 0;
+  for (const auto& entry : fs::directory_iterator(corpus / "rtf")) {
+    if (entry.path().extension() != ".rtf") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    f.Dialogs.OpenNames = {QString::fromStdString(entry.path().string())};
+    f.Frame->FileOpen();
+    EXPECT_TRUE(f.Dialogs.Shown.empty()) << f.Dialogs.Shown.back().toStdString();
+    f.Dialogs.Shown.clear();
+    TfrmChild* c = f.Frame->ActiveChild();
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(PlainText(c).find_first_not_of("\n"), std::string::npos);
+    ++opened;
+  }
+  EXPECT_GE(opened, 30);
+}
+
 TEST(Shell, SaveAsksForANameOnceThenWritesAtOnce) {
   TShellFixture f;
   WriteFile(f.Dir / "src.rtf", test::kHelloRtf);

@@ -386,11 +386,22 @@ TEST(HtmlReader, EncodingsDecodeToTheSameText) {
   }
 }
 
+TEST(HtmlReader, ATruncatedFileShowsWhatItHas) {
+  TWPRTFTextIo doc;
+  EXPECT_EQ(LoadHtml(doc, "<html><body><p>Hello <b>wor"), wpioOK);
+  EXPECT_EQ(Texts(doc), "Hello wor");
+  EXPECT_EQ(doc.LastLoad.Outcome, TWPLoadOutcome::Clean);
+  TWPRTFTextIo table;
+  EXPECT_EQ(LoadHtml(table, "<table><tr><td>one</td><td>tw"), wpioOK);
+  EXPECT_NE(Texts(table).find("tw"), std::string::npos) << Texts(table);
+}
+
 TEST(HtmlReader, NulEndsTheTextAndIsReported) {
   TWPRTFTextIo doc;
   EXPECT_EQ(LoadHtml(doc, std::string("<p>a</p>\0<p>b</p>", 17)), wpioIncomplete);
   EXPECT_EQ(Texts(doc), "a");
   EXPECT_FALSE(doc.LastReadMessage.empty());
+  EXPECT_EQ(doc.LastLoad.Outcome, TWPLoadOutcome::Recovered) << "shown, with text maybe missing";
   TWPRTFTextIo trailing;
   EXPECT_EQ(LoadHtml(trailing, std::string("<p>a</p>\0\0", 10)), wpioOK);
 }

@@ -36,12 +36,12 @@ class RtfCorpus : public ::testing::Test {
 };
 
 TEST_F(RtfCorpus, EveryFileLoads) {
-  const std::set<std::string> mismatched = {"brace_mismatch_1.rtf", "brace_mismatch_2.rtf"};
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir_)) {
     if (entry.path().extension() != ".rtf") continue;
     const std::string name = entry.path().filename().string();
-    auto doc = Load(name, mismatched.count(name) ? wpioIncomplete : wpioOK);
+    auto doc = Load(name);
+    EXPECT_FALSE(doc->LastLoad.Lossy()) << name << ": " << doc->LastLoad.Summary();
     EXPECT_FALSE(rtftest::TextOf(*doc).find_first_not_of("\n") == std::string::npos) << name;
     ++files;
   }
@@ -49,9 +49,13 @@ TEST_F(RtfCorpus, EveryFileLoads) {
 }
 
 TEST_F(RtfCorpus, MismatchedBracesKeepAllTheirText) {
-  auto one = Load("brace_mismatch_1.rtf", wpioIncomplete);
+  // A stray brace after the end is debris; an extra one in the middle is mended.
+  auto one = Load("brace_mismatch_1.rtf");
+  EXPECT_EQ(one->LastLoad.Outcome, TWPLoadOutcome::Clean) << one->LastLoad.Summary();
   EXPECT_NE(rtftest::TextOf(*one).find("This file contains mismatched braces."), std::string::npos);
-  auto two = Load("brace_mismatch_2.rtf", wpioIncomplete);
+  auto two = Load("brace_mismatch_2.rtf");
+  EXPECT_EQ(two->LastLoad.Outcome, TWPLoadOutcome::Repaired);
+  EXPECT_NE(two->LastLoad.Warning.find("extra closing brace"), std::string::npos);
   const std::string text = rtftest::TextOf(*two);
   EXPECT_NE(text.find("This file contains an extra brace in the middle."), std::string::npos);
   EXPECT_NE(text.find("Test line."), std::string::npos) << "the text after the extra brace";

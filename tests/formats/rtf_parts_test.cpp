@@ -44,6 +44,9 @@ std::vector<std::string> Tokens(const std::string& rtf) {
       case TWPRtfToken::kNul:
         out.push_back("NUL");
         break;
+      case TWPRtfToken::kTab:
+        out.push_back("TAB");
+        break;
       case TWPRtfToken::kBadHex:
         out.push_back("BADHEX");
         return out;
@@ -66,7 +69,7 @@ TEST(RtfTokenizer, CutsBracesWordsParametersSymbolsHexAndText) {
       {"\\b-x", {"w:b", "t:x"}},  // a "-" without digits is dropped
       {"\\'e9\\'FF", {"x:233", "x:255"}},
       {"\\{\\}\\\\\\~\\*", {"s:{", "s:}", "s:\\", "s:~", "s:*"}},
-      {"a\r\nb\tc", {"t:a", "t:b", "t:c"}},  // line ends and tabs are no text
+      {"a\r\nb\tc", {"t:a", "t:b", "TAB", "t:c"}},  // line ends are no text; a TAB is a tab
       {"\\\r\n\\\n", {"s:LF", "s:LF"}},      // a backslash before a line end is \par
       {"\\par\\par x", {"w:par", "w:par", "t:x"}},
       {std::string("a\0b", 3), {"t:a", "NUL", "t:b"}},
@@ -96,13 +99,22 @@ TEST(RtfTokenizer, RawBytesAreReadOnlyAsFarAsTheyExist) {
 }
 
 TEST(RtfTokenizer, TellsWhatFollowsTheDocument) {
+  using R = TWPRtfTokenizer::TRest;
   struct Case {
     std::string rest;
-    int expect;
+    R expect;
   };
-  const Case cases[] = {{"", 0},      {" \r\n", 0},      {std::string("\0", 1), 0},
-                        {"more", 1},  {"{\\rtf1 x}", 1}, {"\\par }", -1},
-                        {"{a}}", -1}, {"\\} text", 1}};
+  const Case cases[] = {{"", R::kBlank},
+                        {" \r\n", R::kBlank},
+                        {std::string("\0", 1), R::kBlank},
+                        {"more", R::kOther},
+                        {"{\\rtf1 x}", R::kOther},
+                        {"\\} text", R::kOther},
+                        {"\\par }", R::kDocument},
+                        {"{a}}", R::kDocument},
+                        {"}b}", R::kDocument},  // text after a surplus brace
+                        {"\n}\n", R::kStrayBraces},
+                        {"} } }", R::kStrayBraces}};
   for (const Case& c : cases) {
     std::string rtf = "{x}" + c.rest;
     TWPSpanStream in(rtf);
@@ -111,7 +123,7 @@ TEST(RtfTokenizer, TellsWhatFollowsTheDocument) {
     for (int i = 0; i < 3; ++i) tok.Next(t);
     EXPECT_EQ(tok.RestAfterDocument(), c.expect) << c.rest;
     tok.Next(t);  // the position is kept
-    if (!c.rest.empty() && c.expect != 0) EXPECT_NE(t.kind, TWPRtfToken::kEnd) << c.rest;
+    if (!c.rest.empty() && c.expect != R::kBlank) EXPECT_NE(t.kind, TWPRtfToken::kEnd) << c.rest;
   }
 }
 

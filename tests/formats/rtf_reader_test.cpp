@@ -6,6 +6,7 @@
 
 #include "formats/RtfTestDocs.h"
 #include "model/WPStyCol.h"
+#include "support/TestSupport.h"
 
 namespace lumaro {
 namespace {
@@ -91,9 +92,70 @@ TEST(RtfReaderText, BackslashBeforeALineEndIsAParagraphEnd) {
 TEST(RtfReaderText, UnknownWordsAndDestinations) {
   // An unknown word is ignored; an unknown \* destination is skipped with its groups.
   EXPECT_EQ(Text("{\\rtf1 a\\unknownword b{\\*\\unknown x{y}z}c{\\foo d}}"), "abcd");
-  EXPECT_EQ(
-      Text("{\\rtf1 {\\*\\generator w}{\\pntext 1.}{\\listtext 2.}{\\*\\themedata 0a\\bin3 }}}}x}"),
-      "x");
+  EXPECT_EQ(Text("{\\rtf1 {\\*\\generator w}{\\*\\themedata 0a\\bin3 }}}}x}"), "x");
+}
+
+// Fixtures of faults met in files of other programs.
+std::unique_ptr<TWPRTFTextIo> ReadFixture(const std::string& name) {
+  const std::string rtf = test::ReadFile(test::DataDir() / name);
+  EXPECT_FALSE(rtf.empty()) << name;
+  auto doc = Read(rtf);
+  EXPECT_EQ(doc->LastLoad.Outcome, TWPLoadOutcome::Clean) << name << ": " << doc->LastLoad.Summary();
+  return doc;
+}
+
+TEST(RtfReaderText, TabBytesAreTabsAndCountAsFallbackCharacters) {
+  auto doc = ReadFixture("tab-bytes-are-tabs.rtf");
+  EXPECT_EQ(rtftest::TextOf(*doc), "x\xe2\x89\xa4" "8804\nname\tvalue\n");
+  // A tab byte in a group of its own and in a word's delimiter place.
+  EXPECT_EQ(Text("{\\rtf1 a\t{\\b\tb}\\uc2\\u233\t\tc}"), "a\t\tb\xc3\xa9" "c");
+  // Tabs that indent the lines of a style sheet or a field instruction are no part of them.
+  auto indented = Read("{\\rtf1{\\stylesheet\n\t{\\s0 Normal;}\n\t{\\s1 heading 1;}}"
+                  "{\\field{\\*\\fldinst\t HYPERLINK \"http://x.org/\"}{\\fldrslt link}}}");
+  EXPECT_EQ(rtftest::TextOf(*indented).substr(0, 4), "link");
+  EXPECT_TRUE(Par(*indented, 0).Attr(0).Has(afsHyperLink));
+}
+
+TEST(RtfReaderText, KnownDestinationsWithoutStarAreSkipped) {
+  auto doc = ReadFixture("known-destinations-without-star.rtf");
+  EXPECT_EQ(rtftest::TextOf(*doc), "Body text\n");
+  // Groups that do hold document text stay: field results, shape results, objects.
+  EXPECT_EQ(Text("{\\rtf1 {\\field{\\*\\fldinst PAGEX}{\\fldrslt r}}{\\shp{\\*\\shpinst x}{\\shprslt s}}"
+                 "{\\object{\\*\\objdata 00}{\\result o}}}"),
+            "rso");
+}
+
+TEST(RtfReaderNumbering, NumberTextStaysWhereTheParagraphGetsNoNumbering) {
+  auto doc = ReadFixture("listtext-of-undefined-list.rtf");
+  EXPECT_EQ(rtftest::TextOf(*doc), "1.\tFirst\n2.\tSecond\na)\tOld style\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Par(*doc, i).NumberStyle, 0);
+  // With the list defined, the paragraph is numbered and the text is dropped.
+  auto listed = Read(
+      "{\\rtf1{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+      "\\pard{\\listtext 1.\\tab}\\ls1 First\\par}");
+  EXPECT_EQ(rtftest::TextOf(*listed), "First\n");
+  EXPECT_NE(Par(*listed, 0).NumberStyle, 0);
+  auto pn = Read("{\\rtf1\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}Old\\par}");
+  EXPECT_EQ(rtftest::TextOf(*pn), "Old\n");
+}
+
+TEST(RtfReaderFonts, MissingFacesKeepTheirFamilyFromTheFontTable) {
+  auto doc = ReadFixture("font-family-fallbacks.rtf");
+  const TTextHeader& h = doc->Header();
+  auto family = [&](const std::string& name) {
+    for (int i = 0; i < kMaxFonts; ++i)
+      if (h.Font(i).Name == name) return h.Font(i).Family;
+    ADD_FAILURE() << name << " is not in the font table";
+    return -1;
+  };
+  EXPECT_EQ(family("Times New Roman CYR"), 0x10);
+  EXPECT_EQ(family("Zzyzx Book"), 0x10) << "PANOSE serif";
+  EXPECT_EQ(family("Zzyzx Grotesk"), 0x20) << "PANOSE sans serif";
+  EXPECT_EQ(family("Zzyzx Typewriter"), 0x30) << "PANOSE monospaced";
+  EXPECT_EQ(family("Zzyzx Mono"), 0x30);
+  EXPECT_EQ(family("Arial CE"), 0x20);
+  EXPECT_EQ(rtftest::TextOf(*doc), "cyr book grotesk typewriter mono ce\n");
 }
 
 TEST(RtfReaderCharacters, PropertiesSetTheAttribute) {
@@ -532,24 +594,39 @@ TEST(RtfReaderPictures, PicturesOfEveryKindBecomeObjects) {
   EXPECT_EQ(ref->Obj->WidthTW(), 1442);
 }
 
-TEST(RtfReaderRobustness, DamagedInputKeepsItsTextAndSaysSo) {
+TEST(RtfReaderRobustness, DamagedInputIsMendedOrKeepsWhatItCouldRead) {
+  using O = TWPLoadOutcome;
   struct Case {
     std::string rtf;
     std::string text;
+    O outcome;
+    const char* says;  // part of the warning (repairs) or of the loss
   };
   const Case cases[] = {
-      {"{\\rtf1 {\\b unclosed", "unclosed"},          // ends early
-      {"{\\rtf1 good \\'4x rest}", "good "},          // bad hex ends reading
-      {"{\\rtf1 a}}b}", "ab"},                        // surplus brace: the rest still belongs
-      {std::string("{\\rtf1 a\0b}", 11), "a"},        // NUL ends reading
-      {"{\\rtf1 pic{\\pict\\bin99999999 ab", "pic"},  // \bin beyond the end
-      {"{\\rtf1 x\\wprtf1 {raw", "x{raw"},            // raw code never ended
-      {"", ""},
+      // Closed silently: groups left open, debris after the end.
+      {"{\\rtf1 {\\b unclosed", "unclosed", O::Clean, ""},
+      {"{\\rtf1 a}\n}} }", "a", O::Clean, ""},
+      {"{\\rtf1 doc}tail{x}", "doc", O::Clean, ""},
+      {"", "", O::Clean, ""},
+      {"{\\rtf1 {\\*\\unknown open", "", O::Clean, ""},  // ends inside a skipped group
+      // Mended without losing text.
+      {"{\\rtf1 good \\'4x rest}", "good x rest", O::Repaired, "hexadecimal"},
+      {"{\\rtf1 a}}b}", "ab", O::Repaired, "extra closing brace"},
+      {"{\\rtf1 x\\wprtf1 {raw", "x{raw", O::Repaired, "wprtf0"},
+      // Text may be missing.
+      {std::string("{\\rtf1 a\0\0b}", 12), "ab", O::Recovered, "NUL bytes from byte 8"},
+      {"{\\rtf1 pic{\\pict\\bin99999999 ab", "pic", O::Recovered, "binary data"},
+      {"plain text", "plain text", O::Recovered, "no RTF document"},
+      {"{\\rtf1 pic{\\pict\\pngblip 89504e47", "pic", O::Recovered, "picture"},
   };
   for (const Case& c : cases) {
-    auto doc = Read(c.rtf, wpioIncomplete);
+    auto doc = Read(c.rtf, c.outcome == O::Recovered ? wpioIncomplete : wpioOK);
     EXPECT_EQ(rtftest::TextOf(*doc), c.text) << c.rtf;
-    EXPECT_FALSE(doc->LastReadMessage.empty());
+    const TWPLoadReport& r = doc->LastLoad;
+    EXPECT_EQ(r.Outcome, c.outcome) << c.rtf << ": " << r.Summary();
+    const std::string& said = c.outcome == O::Recovered ? r.Loss : r.Warning;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.rtf << ": " << r.Summary();
+    if (c.outcome == O::Clean) EXPECT_EQ(r.Summary(), "") << c.rtf;
   }
 }
 
@@ -559,13 +636,15 @@ TEST(RtfReaderRobustness, AMillionOpenGroupsLoadInBoundedMemory) {
   rtf += "deep\\b bold";
   rtf.append(1000000, '}');
   rtf += " end}";
-  auto doc = Read(rtf, wpioIncomplete);
+  auto doc = Read(rtf);
   EXPECT_EQ(rtftest::TextOf(*doc), "startdeepbold end");
-  EXPECT_NE(doc->LastReadMessage.find("nested"), std::string::npos) << doc->LastReadMessage;
-  // Unbalanced: the file ends inside them.
+  EXPECT_EQ(doc->LastLoad.Outcome, TWPLoadOutcome::Repaired);
+  EXPECT_NE(doc->LastLoad.Warning.find("nested"), std::string::npos) << doc->LastLoad.Warning;
+  // Unbalanced: the file ends inside them; they are closed.
   std::string open = "{\\rtf1 x";
   open.append(1000000, '{');
-  EXPECT_EQ(Text(open, wpioIncomplete), "x");
+  open += "y";
+  EXPECT_EQ(Text(open), "xy");
 }
 
 TEST(RtfReaderRobustness, TextAfterTheDocumentIsLeftInTheStream) {

@@ -118,27 +118,26 @@ TEST(Clipboard, RefusalsAndBadData) {
   EditDoc d({U"keep"});
   TWPMemoryClipboard clip;
   d.doc->SetClipboard(&clip);
-  const std::string before = d.Rtf();
   std::string error;
   d.doc->OnError = [&](const std::string& e) { error = e; };
-  // Cut-off RTF is refused with an error and changes nothing.
+  // RTF whose final braces are missing is closed as a file's would be.
   clip.SetBlocks({{kMimeRtf, "{\\rtf1\\ansi {\\b bold"}});
   d.At(0, 2);
-  EXPECT_FALSE(d.doc->PasteFromClipboard());
-  EXPECT_EQ(d.Rtf(), before);
+  EXPECT_TRUE(d.doc->PasteFromClipboard());
+  EXPECT_EQ(d.Text(), U"keboldep");
   // An unknown reader class.
   EXPECT_FALSE(d.doc->PasteData("x", "TNoSuchReader"));
   EXPECT_EQ(error, "Wrong Arguments!TNoSuchReader");
   // Data ends at its first zero byte.
   clip.SetBlocks({{kMimeText, std::string("ab\0cd", 5)}});
   ASSERT_TRUE(d.doc->PasteFromClipboard());
-  EXPECT_EQ(d.Text(), U"keabep");
+  EXPECT_EQ(d.Text(), U"keboldabep");
   // A read-only editor refuses pastes and cuts.
   d.doc->ReadOnly = true;
   EXPECT_FALSE(d.doc->PasteFromClipboard());
   d.doc->SelectAll();
   EXPECT_FALSE(d.doc->CutToClipboard());
-  EXPECT_EQ(d.Text(), U"keabep");
+  EXPECT_EQ(d.Text(), U"keboldabep");
 }
 
 TEST(Clipboard, FailedPasteIsTakenBack) {

@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/WPFontSpec.h"
 
 namespace lumaro {
@@ -16,6 +18,17 @@ struct TWPFontResolver::Impl {
 
 TWPFontResolver::TWPFontResolver() : impl_(std::make_unique<Impl>()) {
   impl_->Config = FcInitLoadConfigAndFonts();
+}
+
+TWPFontResolver::TWPFontResolver(const std::string& config_file)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->Config = FcConfigCreate();
+  if (!FcConfigParseAndLoad(impl_->Config, reinterpret_cast<const FcChar8*>(config_file.c_str()),
+                            FcTrue) ||
+      !FcConfigBuildFonts(impl_->Config)) {
+    FcConfigDestroy(impl_->Config);
+    impl_->Config = nullptr;
+  }
 }
 
 TWPFontResolver::~TWPFontResolver() {
@@ -86,7 +99,7 @@ const TWPResolvedFont& TWPFontResolver::Resolve(std::string_view family, bool bo
     resolved.Symbols = symbols;
     resolved.Substituted = true;
   } else {
-    resolved = Match(family, bold, italic);
+    resolved = MatchPreferringMetricCompatible(family, bold, italic);
     if (!FontFamilyKey(family).empty() && !Known(resolved, bold, italic)) {
       // A missing face: its base face, else a face of the kind the document names.
       const std::string base = BaseFaceName(family);
@@ -116,6 +129,41 @@ const TWPResolvedFont& TWPFontResolver::WideFallback() {
 
 const TWPResolvedFont& TWPFontResolver::Fallback(bool bold, bool italic) {
   return Resolve(kFallbackFamily, bold, italic);
+}
+
+std::string_view TWPFontResolver::MetricCompatibleFamily(std::string_view family) {
+  // Same advance widths glyph for glyph, so documents break lines and pages as they
+  // did where they were written. Keys are FontFamilyKey()s.
+  static constexpr std::pair<std::string_view, std::string_view> kCompatible[] = {
+      {"arial", "Liberation Sans"},
+      {"helvetica", "Liberation Sans"},
+      {"arial narrow", "Liberation Sans Narrow"},
+      {"times new roman", "Liberation Serif"},
+      {"times", "Liberation Serif"},
+      {"courier new", "Liberation Mono"},
+      {"courier", "Liberation Mono"},
+      {"calibri", "Carlito"},
+      {"cambria", "Caladea"},
+  };
+  std::string key = FontFamilyKey(family);
+  for (const auto& [name, compatible] : kCompatible) {
+    if (key == name) return compatible;
+  }
+  return {};
+}
+
+TWPResolvedFont TWPFontResolver::MatchPreferringMetricCompatible(std::string_view family,
+                                                                 bool bold, bool italic) {
+  TWPResolvedFont found = Match(family, bold, italic);
+  if (!found.Substituted) return found;
+  // fontconfig's own rules may rank a look-alike with other widths first (URW's
+  // Nimbus Sans for Helvetica and Arial when ghostscript's fonts are installed).
+  std::string_view compatible = MetricCompatibleFamily(family);
+  if (compatible.empty()) return found;
+  TWPResolvedFont preferred = Match(compatible, bold, italic);
+  if (!preferred.File.IsValid() || preferred.Substituted) return found;
+  preferred.Substituted = true;
+  return preferred;
 }
 
 TWPResolvedFont TWPFontResolver::Match(std::string_view family, bool bold, bool italic) {

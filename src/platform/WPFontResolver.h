@@ -1,9 +1,10 @@
-// Finds the font file for a family name and style through fontconfig, which knows
-// the metric-compatible substitutes (Arial -> Liberation Sans, Times New Roman ->
-// Liberation Serif, Courier New -> Liberation Mono, ...). A name fontconfig does not
-// know is tried as the base face of a Windows charset name ("Times New Roman CYR"),
-// then as the kind of face the document gives (serif, sans, mono, ...). Results are
-// cached.
+// Finds the font file for a family name and style through fontconfig. A family that
+// is not installed but has a metric-compatible stand-in (Arial -> Liberation Sans,
+// Times New Roman -> Liberation Serif, Courier New -> Liberation Mono, ...) gets that
+// stand-in even where fontconfig's rules prefer another look-alike. A name fontconfig
+// does not know is tried as the base face of a Windows charset name ("Times New Roman
+// CYR"), then as the kind of face the document gives (serif, sans, mono, ...). Results
+// are cached.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,10 @@ class TWPFontResolver {
   // Second fallback for scripts DejaVu Sans lacks (Chinese, Japanese, Korean).
   static constexpr std::string_view kWideFallbackFamily = "Droid Sans Fallback";
 
+  // Uses the machine's fontconfig set-up (FONTCONFIG_FILE when set).
   TWPFontResolver();
+  // Uses the given fontconfig configuration file only.
+  explicit TWPFontResolver(const std::string& config_file);
   ~TWPFontResolver();
   TWPFontResolver(const TWPFontResolver&) = delete;
   TWPFontResolver& operator=(const TWPFontResolver&) = delete;
@@ -75,11 +79,16 @@ class TWPFontResolver {
   // The wide-coverage fallback face; its file is invalid when it is not installed.
   const TWPResolvedFont& WideFallback();
 
+  // The family whose metrics match `family` exactly ("Liberation Sans" for "Arial"),
+  // or empty when there is none.
+  static std::string_view MetricCompatibleFamily(std::string_view family);
+
   // How often fontconfig was asked (cache misses), for tests.
   int MatchCount() const { return match_count_; }
 
  private:
   TWPResolvedFont Match(std::string_view family, bool bold, bool italic);
+  TWPResolvedFont MatchPreferringMetricCompatible(std::string_view family, bool bold, bool italic);
   // Whether fontconfig knew the family: it answered the family itself or a face
   // other than its default (an alias such as Arial -> Liberation Sans).
   bool Known(const TWPResolvedFont& match, bool bold, bool italic);

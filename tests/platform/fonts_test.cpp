@@ -11,6 +11,7 @@
 #include "platform/WPFontResolver.h"
 #include "platform/WPFreeTypeMeasurer.h"
 #include "platform/WPSymbolFonts.h"
+#include "support/TestSupport.h"
 
 namespace lumaro {
 namespace {
@@ -48,6 +49,41 @@ TEST(FontResolverTest, WindowsFamiliesResolveToMetricCompatibleFiles) {
     EXPECT_FALSE(r.SyntheticItalic) << c.Family;
     EXPECT_EQ(r.Symbols, TWPSymbolSet::None);
   }
+}
+
+TEST(FontResolverTest, MetricCompatibleFacesWinOverOtherLookAlikes) {
+  // Font packages bring rules that rank their own look-alikes first for the Windows
+  // families (ghostscript's URW fonts take Helvetica and Arial). Their widths differ,
+  // so the Liberation faces, whose widths are the same, must still be chosen; a
+  // family without such a stand-in keeps fontconfig's choice.
+  std::filesystem::path conf = test::ScratchDir() / "look-alike-rules.conf";
+  test::WriteFile(conf, R"(<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/liberation2</dir>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>)" + (conf.parent_path() / "cache").string() + R"(</cachedir>
+  <alias binding="strong"><family>Helvetica</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias binding="strong"><family>Arial</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias binding="strong"><family>Courier New</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias binding="strong"><family>Georgia</family><prefer><family>DejaVu Serif</family></prefer></alias>
+</fontconfig>
+)");
+  TWPFontResolver resolver(conf.string());
+  const ResolveCase cases[] = {
+      {"Helvetica", false, false, "LiberationSans-Regular.ttf"},
+      {"Arial", true, false, "LiberationSans-Bold.ttf"},
+      {"Courier New", false, true, "LiberationMono-Italic.ttf"},
+      {"Georgia", false, false, "DejaVuSerif.ttf"},
+  };
+  for (const ResolveCase& c : cases) {
+    const TWPResolvedFont& r = resolver.Resolve(c.Family, c.Bold, c.Italic);
+    EXPECT_EQ(FileName(r), c.File) << c.Family;
+    EXPECT_TRUE(r.Substituted) << c.Family;
+  }
+  // A family that is installed is never replaced by its stand-in.
+  EXPECT_FALSE(resolver.Resolve("DejaVu Sans", false, false).Substituted);
+  EXPECT_EQ(TWPFontResolver::MetricCompatibleFamily(" TIMES new roman"), "Liberation Serif");
+  EXPECT_EQ(TWPFontResolver::MetricCompatibleFamily("Georgia"), "");
 }
 
 TEST(FontResolverTest, UnknownAndEmptyFamiliesFallBackToADefaultFace) {

@@ -115,8 +115,13 @@ bool TWPEditAdapter::InsertPicture(TWPByteSpan bytes, std::string* error) {
     if (error) *error = why.empty() ? "The picture cannot be inserted." : why;
     return false;
   }
-  const int32_t w = obj->WidthTW(), h = obj->HeightTW();
-  if (e_.InsertObject(std::move(obj), w, h) == 0) {
+  // The object's own size is still that of the empty object: the picture decides.
+  std::pair<int32_t, int32_t> size{obj->DefaultWidth(), obj->DefaultHeight()};
+  if (auto* image = dynamic_cast<TWPOImageObject*>(obj.get())) {
+    const auto declared = PictureInsertSizeTW(image->Picture());
+    if (declared.first > 0 && declared.second > 0) size = declared;
+  }
+  if (e_.InsertObject(std::move(obj), size.first, size.second) == 0) {
     if (error)
       *error = e_.LastError.empty() ? "The picture cannot be inserted here." : e_.LastError;
     return false;

@@ -82,8 +82,12 @@ bool TWPRTFTextInput::PastePicture(std::string_view bytes, const std::string& ty
     if (OnError) OnError(LastError);
     return false;
   }
-  const int32_t w = image->DefaultWidth(), h = image->DefaultHeight();
-  return InsertObject(image, w > 0 ? w : 1001, h > 0 ? h : 721) != 0 && LastError.empty();
+  auto [w, h] = PictureInsertSizeTW(image->Picture());
+  if (w <= 0 || h <= 0) {
+    w = image->DefaultWidth();
+    h = image->DefaultHeight();
+  }
+  return InsertObject(image, w, h) != 0 && LastError.empty();
 }
 
 bool TWPRTFTextInput::PasteData(std::string_view data, const std::string& readerClass) {

@@ -3,6 +3,7 @@
 #include "model/WPEmObj.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/WPRtfTxt.h"
 #include "platform/WPCodePage.h"
@@ -141,6 +142,24 @@ int32_t TWPPicture::NaturalWidthTW() const {
 int32_t TWPPicture::NaturalHeightTW() const {
   if (meta_) return std::max<int32_t>(0, meta_->heightTwips);
   return PixelsToTwips(pixelHeight_);
+}
+
+std::pair<int32_t, int32_t> PictureInsertSizeTW(const TWPPicture& picture) {
+  const std::pair<int32_t, int32_t> natural{picture.NaturalWidthTW(), picture.NaturalHeightTW()};
+  if (picture.IsMetafile() || picture.Bytes().empty()) return natural;
+  auto info = ReadPictureInfo(picture.Bytes());
+  if (!info || info->width <= 0 || info->height <= 0) return natural;
+  // Values outside what screens, cameras and scanners use are no resolution (a JPEG
+  // without units, a zero or absurd pHYs chunk).
+  auto usable = [](double dpi) { return dpi >= 10 && dpi <= 10000; };
+  double dpiX = info->dpiX, dpiY = info->dpiY;
+  if (!usable(dpiX)) dpiX = usable(dpiY) ? dpiY : 0;
+  if (!usable(dpiY)) dpiY = dpiX;
+  if (dpiX <= 0) return natural;
+  auto twips = [](int pixels, double dpi) {
+    return static_cast<int32_t>(std::lround(pixels * double(kTwipsPerInch) / dpi));
+  };
+  return {twips(info->width, dpiX), twips(info->height, dpiY)};
 }
 
 const TWPImage* TWPPicture::Image() const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/WPObj.h"
 #include "platform/WPPictureMeta.h"
@@ -61,6 +62,13 @@ class TWPPicture {
   mutable bool decodeTried_ = false;
   mutable std::string error_;
 };
+
+// The size a picture comes in at when it is inserted, dropped or pasted, twips: its
+// pixels at the resolution the file declares (one axis's stands for both when only
+// one is declared), else at the screen's; a metafile's declared size. {0, 0} when
+// the size is unknown. The ratio is the picture's own; the editor scales it down
+// into the text area.
+std::pair<int32_t, int32_t> PictureInsertSizeTW(const TWPPicture& picture);
 
 // The data type name of a picture format ("BMP", "JPG", "PNG", "GIF", "WMF",
 // "EMF"); empty for Unknown.

@@ -84,23 +84,15 @@ bool CaretInTable(TWPRichText& ed) {
 }
 
 TCaretFormat CaretFormat(TWPRichText& ed) {
-  TWPRTFTextInput& e = ed.Engine();
+  // The attribute report keeps what it last sent with its change signals.
+  const TWPSetModeControl& report = ed.Engine().Attributes();
   TCaretFormat f;
-  // With a selection the buttons show its first character; the writing attribute is
-  // what typing at the caret would take.
-  TWPPosition a, b;
-  if (e.SelectionBounds(a, b) && a.Par && a.Offset < a.Par->Length())
-    f.Style = a.Par->Attr(a.Offset).Style;
-  else
-    f.Style = e.CurAttr.Style;
-  if (const TParagraph* p = e.Cursor.Par) {
-    const TWPParFormat& par = p->Format();
-    f.Alignment = par.Alignment;
-    f.NumberStyle = par.NumberStyle;
-    f.IndentLeft = par.IndentLeft;
-    f.SpaceBetween = par.SpaceBetween;
-    f.MultSpace = (par.Flags & pfMultSpace) != 0;
-  }
+  f.Style = report.Style();
+  f.Alignment = report.Alignment();
+  f.NumberStyle = report.NumberStyle();
+  f.IndentLeft = report.IndentLeft();
+  f.SpaceBetween = report.SpaceBetween();
+  f.MultSpace = report.MultSpaceBetween();
   return f;
 }
 

@@ -23,7 +23,8 @@ bool HasTextSelected(TWPRichText& ed);
 bool CaretInTable(TWPRichText& ed);
 
 // The formatting the toggle buttons show: the attributes at the caret (or of the
-// selection) and the caret paragraph's format.
+// selection's first character) and the caret paragraph's format, as the editor's
+// attribute report last sent them.
 struct TCaretFormat {
   WrtStyle Style = 0;
   uint8_t Alignment = 0;

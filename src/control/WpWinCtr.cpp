@@ -84,11 +84,12 @@ TWPCustomRtfEdit::TWPCustomRtfEdit(QWidget* parent)
   engine_->OnUpdateParAttr = [this](TParagraph*) { emit UpdateParAttr(); };
   engine_->ClipboardOptions = ClipboardOptions;
   engine_->EditOptions = editOptions_;
-  engine_->Attributes().OnCharacterAttrChange = [this](TWPSetModeControl&, const TAttr&) {
-    emit CharacterAttrChange();
+  engine_->Attributes().OnCharacterAttrChange = [this](TWPSetModeControl&, const TAttr& attr) {
+    emit CharacterAttrChange(attr);
   };
-  engine_->Attributes().OnParagraphAttrChange = [this](TWPSetModeControl&, const TWPParFormat&) {
-    emit ParagraphAttrChange();
+  engine_->Attributes().OnParagraphAttrChange = [this](TWPSetModeControl&,
+                                                       const TWPParFormat& par) {
+    emit ParagraphAttrChange(par);
   };
   engine_->SetCaret(engine_->Active().First(), 0);
   UpdateGeometry();

@@ -148,9 +148,9 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   void ChangeSelection();
   void ChangeZooming();
   // The attribute report (Engine().Attributes()) changed its character or
-  // paragraph part.
-  void CharacterAttrChange();
-  void ParagraphAttrChange();
+  // paragraph part; each sends the part as the report now holds it.
+  void CharacterAttrChange(const lumaro::TAttr& attr);
+  void ParagraphAttrChange(const lumaro::TWPParFormat& par);
   void UndoChange();
   // A click on a hyperlink: its visible text, its target ("stamp") and the
   // line number through the document (from 0).

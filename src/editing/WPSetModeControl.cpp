@@ -7,7 +7,12 @@ namespace lumaro {
 
 int TWPSetModeControl::Refresh() {
   int changed = 0;
-  const TAttr& a = engine_.CurAttr;
+  // With a selection the report holds its first character's attributes; otherwise
+  // what typing at the caret would take.
+  TAttr a = engine_.CurAttr;
+  TWPPosition from, to;
+  if (engine_.SelectionBounds(from, to) && from.Par && from.Offset < from.Par->Length())
+    a = from.Par->Attr(from.Offset);
   if (force_ || !(a == attr_)) {
     attr_ = a;
     changed |= 1;

@@ -1,7 +1,8 @@
 // TWPSetModeControl: the attribute report of the editor. Keeps a copy of the
-// caret paragraph's format and of the writing attribute, fires its change
-// events only when they differ from the last report, and applies character and
-// paragraph changes through the engine when its properties are set.
+// caret paragraph's format and of the writing attribute (the selection's first
+// character while text is selected), fires its change events with them only when
+// they differ from the last report, and applies character and paragraph changes
+// through the engine when its properties are set.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ class TWPSetModeControl {
   // The next Refresh fires both events even without a change.
   void Force() { force_ = true; }
 
-  // ---- character part (reads the writing attribute as last reported)
+  // ---- character part (as last reported)
+  const TAttr& Attr() const { return attr_; }
   WrtStyle Style() const { return attr_.Style; }
   uint8_t Color() const { return attr_.Color; }
   uint8_t BKColor() const { return attr_.BGColor; }

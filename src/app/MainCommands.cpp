@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <array>
+#include <optional>
+#include <utility>
 
 #include "app/EditorCommands.h"
 #include "app/RichTextEditorHost.h"
@@ -271,36 +274,81 @@ void TfrmMain::CreateCommandActions() {
 
 namespace {
 
-// Images from the desktop's icon theme where it has them; without one the buttons show
-// their captions.
-void SetThemeIcons(const std::initializer_list<std::pair<QAction*, const char*>> icons) {
-  for (const auto& [action, name] : icons)
-    if (QIcon::hasThemeIcon(name)) action->setIcon(QIcon::fromTheme(name));
+// The icon theme scripts/packages.txt installs (oxygen-icon-theme, in PNG, with the
+// standard action names and the formatting ones). Qt looks there for every image the
+// desktop's own theme lacks, and uses it alone where the desktop names no theme, so
+// every command has its image on any desktop, a minimal one too.
+constexpr const char* kFallbackIconTheme = "oxygen";
+
+void UseFallbackIconTheme() {
+  QIcon::setFallbackThemeName(kFallbackIconTheme);
+  const QString desktop = QIcon::themeName();
+  if (desktop.isEmpty() || desktop == "hicolor") QIcon::setThemeName(kFallbackIconTheme);
+}
+
+// The first of `names` (up to a nullptr) that a theme has; nothing when none has any
+// (the action then keeps its caption, or the image it had).
+std::optional<QIcon> ThemeIcon(const std::array<const char*, 2>& names) {
+  for (const char* name : names)
+    if (name && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+  return std::nullopt;
 }
 
 }  // namespace
 
-void TfrmMain::CreateCommandMenus() {
-  SetThemeIcons({{acEditUndo, "edit-undo"},
-                 {acEditRedo, "edit-redo"},
-                 {acEditCut, "edit-cut"},
-                 {acEditCopy, "edit-copy"},
-                 {acEditPaste, "edit-paste"},
-                 {acEditDelete, "edit-delete"},
-                 {acEditSelectAll, "edit-select-all"},
-                 {acFormatBold, "format-text-bold"},
-                 {acFormatItalic, "format-text-italic"},
-                 {acFormatUnderline, "format-text-underline"},
-                 {acFormatStrikeout, "format-text-strikethrough"},
-                 {acFormatAlignLeft, "format-justify-left"},
-                 {acFormatAlignCenter, "format-justify-center"},
-                 {acFormatAlignRight, "format-justify-right"},
-                 {acFormatAlignJustify, "format-justify-fill"},
-                 {acFormatIncIndent, "format-indent-more"},
-                 {acFormatDecIndent, "format-indent-less"},
-                 {acViewZoomNormal, "zoom-original"},
-                 {acViewZoomFullPage, "zoom-fit-best"}});
+void TfrmMain::SetCommandIcons() {
+  UseFallbackIconTheme();
+  // Standard names of the freedesktop icon naming rules first, then the common
+  // extensions (Oxygen, Breeze) for what those rules do not name.
+  const std::pair<QAction*, std::array<const char*, 2>> icons[] = {
+      {acFileNew, {"document-new"}},
+      {acFileOpen, {"document-open"}},
+      {acFileClose, {"document-close", "window-close"}},
+      {acFileSave, {"document-save"}},
+      {acFileSaveAs, {"document-save-as"}},
+      {acFileExit, {"application-exit"}},
+      {acEditUndo, {"edit-undo"}},
+      {acEditRedo, {"edit-redo"}},
+      {acEditCut, {"edit-cut"}},
+      {acEditCopy, {"edit-copy"}},
+      {acEditPaste, {"edit-paste"}},
+      {acEditDelete, {"edit-delete"}},
+      {acEditSelectAll, {"edit-select-all"}},
+      {acViewZoomNormal, {"zoom-original"}},
+      {acViewZoomPageWidth, {"zoom-fit-width"}},
+      {acViewZoomFullPage, {"zoom-fit-page", "zoom-fit-best"}},
+      {acInsertFile, {"insert-text"}},
+      {acFormatBold, {"format-text-bold"}},
+      {acFormatItalic, {"format-text-italic"}},
+      {acFormatUnderline, {"format-text-underline"}},
+      {acFormatStrikeout, {"format-text-strikethrough"}},
+      {acFormatSuperScript, {"format-text-superscript"}},
+      {acFormatSubScript, {"format-text-subscript"}},
+      {acFormatAlignLeft, {"format-justify-left"}},
+      {acFormatAlignCenter, {"format-justify-center"}},
+      {acFormatAlignRight, {"format-justify-right"}},
+      {acFormatAlignJustify, {"format-justify-fill"}},
+      {acFormatIncIndent, {"format-indent-more"}},
+      {acFormatDecIndent, {"format-indent-less"}},
+      {acFormatBullet, {"format-list-unordered"}},
+      {acFormatNumbering, {"format-list-ordered"}},
+      {acToolsPreferences, {"preferences-system", "configure"}},
+      {acHelpAbout, {"help-about"}},
+      {acWindowsCascade, {"window-duplicate", "window-new"}},
+      {acWindowsTileHoriz, {"view-split-top-bottom"}},
+      {acWindowsTileVertical, {"view-split-left-right"}},
+      {acWindowsNext, {"window-next", "go-next"}},
+      {acWindowsPrevious, {"window-previous", "go-previous"}},
+      {acWindowsMaximize, {"window-maximize", "view-fullscreen"}},
+      {acWindowsMinimize, {"window-minimize"}},
+      {acWindowsArrangeIcons, {"view-list-icons"}},
+      {acWindowsClose, {"window-close"}},
+  };
+  for (const auto& [action, names] : icons)
+    if (auto icon = ThemeIcon(names)) action->setIcon(*icon);
+}
 
+void TfrmMain::CreateCommandMenus() {
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addActions({acEditUndo, acEditRedo});
   edit->addSeparator();
@@ -374,6 +422,7 @@ void TfrmMain::CreateFormatBar() {
   if (!lineSpacingButton_) {
     lineSpacingButton_ = new QToolButton(this);
     lineSpacingButton_->setText("Line spacing");
+    if (auto icon = ThemeIcon({"format-line-spacing-normal"})) lineSpacingButton_->setIcon(*icon);
     lineSpacingButton_->setToolTip("Line spacing");
     lineSpacingButton_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(lineSpacingButton_);

@@ -79,6 +79,7 @@ TfrmMain::TfrmMain(TLumaroSettings& settings, IAppDialogs& dialogs, ITextConvert
   });
   CreateActions();
   CreateCommandActions();
+  SetCommandIcons();
   CreateMenus();
   CreateToolbars();
   CreateStatusBar();
@@ -354,6 +355,11 @@ void TfrmMain::CreateChild(const QString& name) {
   QMdiSubWindow* sw = MdiArea->addSubWindow(child);
   sw->setAttribute(Qt::WA_DeleteOnClose);
   sw->setWindowTitle(name);
+  // The frame's title is the active document's, whatever the window's state; a
+  // maximised window that goes puts back the title the frame had when it grew.
+  const auto titleLater = [this] { QTimer::singleShot(0, this, [this] { UpdateFrameTitle(); }); };
+  connect(sw, &QMdiSubWindow::windowStateChanged, this, titleLater);
+  connect(sw, &QObject::destroyed, this, titleLater);
   ListWindows.emplace_back(name, child);
   HookEditor(child);
 
@@ -389,13 +395,13 @@ void TfrmMain::CreateChild(const QString& name) {
 
 void TfrmMain::SetChildName(TfrmChild* child, const QString& name) {
   child->setWindowTitle(name);
-  if (QMdiSubWindow* sw = SubWindowOf(child)) sw->setWindowTitle(name);
   for (auto& entry : ListWindows)
     if (entry.second == child) entry.first = name;
   if (QAction* b = BarButtonOf(child)) {
     b->setText(name);
     b->setToolTip(name);
   }
+  UpdateFrameTitle();
 }
 
 void TfrmMain::ApplyActivation(TfrmChild* child) {
@@ -414,7 +420,31 @@ void TfrmMain::ChildChanged(TfrmChild* child) {
   ScheduleActionUpdate();
 }
 
+void TfrmMain::UpdateFrameTitle() {
+  // A maximised document window would add " - [name]" to the frame's title (Qt's MDI
+  // rule, for document windows without a title bar of their own); without a title of
+  // its own while maximised it leaves the frame's title alone.
+  for (QMdiSubWindow* sw : MdiArea->subWindowList()) {
+    auto* doc = qobject_cast<TfrmChild*>(sw->widget());
+    const QString own = doc && !sw->isMaximized() ? doc->Caption() : QString();
+    if (sw->windowTitle() != own) sw->setWindowTitle(own);
+  }
+  TfrmChild* child = ActiveChild();
+  if (!child) {
+    setWindowTitle("Lumaro");
+    setWindowModified(false);
+    return;
+  }
+  // "[*]" is where Qt shows the modified mark; a name holding those three characters
+  // itself doubles them so that they show as they are.
+  QString name = child->Caption();
+  name.replace("[*]", "[*][*]");
+  setWindowTitle(name + "[*] - Lumaro");
+  setWindowModified(child->Editor().Modified());
+}
+
 void TfrmMain::UpdateStatus() {
+  UpdateFrameTitle();
   TfrmChild* child = ActiveChild();
   if (!child) return;
   try {
@@ -488,6 +518,7 @@ void TfrmMain::ChildClosed(TfrmChild* child) {
     active_ = nullptr;
     if (!ListWindows.empty() && !closing_) ActivateChild(ListWindows.back().second);
   }
+  UpdateFrameTitle();
   UpdateActions();
 }
 

@@ -159,9 +159,11 @@ class TfrmMain : public QMainWindow {
   void CreateStatusBar();
   void RebuildRecentMenu();
   void RebuildWindowMenu();
-  // Edit, View and Format commands (mainform_commands.cpp).
+  // Edit, View and Format commands (MainCommands.cpp).
   void CreateCommandActions();
   void CreateCommandMenus();
+  // Images from the desktop's icon theme, with the installed theme behind it.
+  void SetCommandIcons();
   void FillStandardBar();
   void CreateFormatBar();
   void UpdateCommandActions(TfrmChild* child);
@@ -176,6 +178,9 @@ class TfrmMain : public QMainWindow {
   void HookEditor(TfrmChild* child);
   void UpdateStatus();
   void ClearStatus();
+  // "Name[*] - Lumaro" for the active document, with the modified mark; "Lumaro" alone
+  // without a document.
+  void UpdateFrameTitle();
   void ApplyActivation(TfrmChild* child);
   void TileWindows(bool horizontal);
   void ResetToolbars();

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QToolBar>
+#include <QWindow>
 
 #include "ShellTestSupport.h"
 #include "app/EncryptedDocument.h"
@@ -61,6 +62,46 @@ TEST(Shell, BarButtonsAndTheWindowListActivateTheirWindow) {
   ASSERT_TRUE(f.Frame->SaveDocument(true));
   EXPECT_EQ(f.Captions(), (std::vector<QString>{"renamed.rtf", "Noname2"}));
   EXPECT_EQ(f.Frame->findChild<QAction*>("MDI1")->text(), "renamed.rtf");
+}
+
+TEST(Shell, FrameTitleFollowsTheActiveDocument) {
+  TShellFixture f;
+  f.Frame->show();  // the title the window system (task bar, window list) receives
+  auto shown = [&f] { return f.Frame->windowHandle()->title(); };
+  EXPECT_EQ(shown(), "Lumaro");
+  f.Frame->FileNew();
+  EXPECT_EQ(shown(), "Noname1 - Lumaro");
+  f.Frame->ActiveChild()->Editor().SetModified(true);
+  EXPECT_EQ(shown(), "Noname1* - Lumaro");
+
+  WriteFile(f.Dir / "Quarterly.rtf", test::kHelloRtf);
+  f.Dialogs.OpenNames = {f.Path("Quarterly.rtf")};
+  f.Frame->FileOpen();
+  EXPECT_EQ(shown(), "Quarterly.rtf - Lumaro");
+  // Typing marks it; Save clears the mark; Save as renames.
+  auto* host = dynamic_cast<TRichTextEditorHost*>(&f.Frame->ActiveChild()->Editor());
+  ASSERT_NE(host, nullptr);
+  host->Control().InputString(U"x");
+  EXPECT_EQ(shown(), "Quarterly.rtf* - Lumaro");
+  ASSERT_TRUE(f.Frame->SaveDocument(false));
+  EXPECT_EQ(shown(), "Quarterly.rtf - Lumaro");
+  f.Dialogs.SaveNames = {f.Path("Annual [*] report.rtf")};
+  ASSERT_TRUE(f.Frame->SaveDocument(true));
+  EXPECT_EQ(shown(), "Annual [*] report.rtf - Lumaro");
+
+  // Another window activated, maximised, closed.
+  f.Frame->ActivateChild(f.Frame->Children()[0]);
+  EXPECT_EQ(shown(), "Noname1* - Lumaro");
+  f.Frame->acWindowsMaximize->trigger();
+  TShellFixture::Flush();
+  EXPECT_EQ(shown(), "Noname1* - Lumaro");
+  f.Dialogs.Confirms = {TMsgAnswer::No};  // not saved
+  f.Frame->FileClose();
+  TShellFixture::Flush();
+  EXPECT_EQ(shown(), "Annual [*] report.rtf - Lumaro");
+  f.Frame->FileClose();
+  TShellFixture::Flush();
+  EXPECT_EQ(shown(), "Lumaro");
 }
 
 TEST(Shell, ClosingTheLastWindowEmptiesTheStatusPanels) {

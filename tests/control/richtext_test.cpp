@@ -11,7 +11,9 @@
 #include <QUrl>
 
 #include "control/WPRich.h"
+#include "model/WPObj.h"
 #include "model/WPTables.h"
+#include "model/WPTextObj.h"
 #include "platform/WPPicture.h"
 #include "qt/QtTestApp.h"
 #include "support/TestSupport.h"
@@ -374,6 +376,91 @@ TEST_F(RichTextTest, WordEndNewParagraphAndParagraphUpdateEvents) {
   QTest::keyClick(ed.get(), Qt::Key_Backspace);
   EXPECT_EQ(updated.count(), 1);
   EXPECT_EQ(ed->Engine().Cursor.Par->NumberStyle, 0);
+}
+
+TEST_F(RichTextTest, PicturesComeInAtTheirOwnSizeAndProportions) {
+  // A dropped picture file used to come in at 1001 x 721 twips whatever its size.
+  const auto dir = test::ScratchDir() / "pictures";
+  std::filesystem::create_directories(dir);
+  auto pngBytes = [](int w, int h, double dpiX, double dpiY) {
+    TWPImage image;
+    image.width = w;
+    image.height = h;
+    image.dpiX = dpiX;
+    image.dpiY = dpiY;
+    image.pixels.assign(static_cast<size_t>(w) * h, 0xFF336699u);
+    const auto png = EncodePng(image);
+    return png.Ok() ? std::string(png.Value().begin(), png.Value().end()) : std::string();
+  };
+  // The size of the object character the document starts with.
+  auto firstObjectSize = [this] {
+    const TParagraph* par = ed->Engine().Body().First();
+    if (par->Length() == 0 || !par->Attr(0).Has(afsIsObject)) return std::pair{-1, -1};
+    const TTextObj* ref = ed->Engine().ObjectRefs.Ref(par->Attr(0).Tag);
+    return ref ? std::pair{ref->WidthTW, ref->HeightTW} : std::pair{-2, -2};
+  };
+  const TTextHeader& header = ed->Engine().Header();
+  const int32_t textWidth = header.PageWidth() - header.LeftMargin() - header.RightMargin();
+  const int32_t screen = ScreenPixelsPerInch();
+  struct Case {
+    const char* Name;
+    int W, H;
+    double DpiX, DpiY;
+    int32_t WantW, WantH;
+  } cases[] = {
+      {"screen.png", 200, 100, 96, 96, 3000, 1500},
+      {"unstated.png", 200, 100, 0, 0, 200 * 1440 / screen, 100 * 1440 / screen},
+      {"print.png", 300, 600, 300, 300, 1440, 2880},
+      {"non-square-pixels.png", 100, 100, 96, 48, 1500, 3000},
+      // Wider than the text area: scaled down into it, keeping the ratio 20:1.
+      {"banner.png", 2000, 100, 96, 96, textWidth, textWidth / 20},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = pngBytes(c.W, c.H, c.DpiX, c.DpiY);
+    ASSERT_FALSE(bytes.empty()) << c.Name;
+    const auto file = dir / c.Name;
+    test::WriteFile(file, bytes);
+    // Dropped as a file.
+    ed->Clear();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    ASSERT_TRUE(Drop(&mime)) << c.Name;
+    EXPECT_EQ(firstObjectSize(), std::pair(c.WantW, c.WantH)) << "dropped " << c.Name;
+    // Pasted as picture data.
+    ed->Clear();
+    ASSERT_TRUE(ed->Engine().PastePicture(bytes, "PNG")) << c.Name;
+    EXPECT_EQ(firstObjectSize(), std::pair(c.WantW, c.WantH)) << "pasted " << c.Name;
+  }
+  // A picture from another program's clipboard (Qt offers it at 96 dpi).
+  ed->Clear();
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(image);
+  ed->PasteFromClipboard();
+  EXPECT_EQ(firstObjectSize(), std::pair(600, 300));
+}
+
+TEST_F(RichTextTest, AttributeSignalsSendWhatTheReportHolds) {
+  std::vector<WrtStyle> styles;
+  std::vector<uint8_t> alignments;
+  QObject::connect(ed.get(), &TWPCustomRtfEdit::CharacterAttrChange,
+                   [&](const TAttr& a) { styles.push_back(a.Style); });
+  QObject::connect(ed.get(), &TWPCustomRtfEdit::ParagraphAttrChange,
+                   [&](const TWPParFormat& p) { alignments.push_back(p.Alignment); });
+  TWPSetModeControl& report = ed->Engine().Attributes();
+  ed->InputString(U"ab");
+  // A selection reports its first character.
+  ed->SelectRange(1, 1);
+  report.SetStyle(afsBold);
+  ASSERT_FALSE(styles.empty());
+  EXPECT_EQ(styles.back(), afsBold);
+  ed->SetCaretPosition(1);  // behind the plain "a"
+  EXPECT_EQ(styles.back(), 0);
+  EXPECT_EQ(styles.back(), report.Style());
+  report.SetAlignment(paralCenter);
+  ASSERT_FALSE(alignments.empty());
+  EXPECT_EQ(alignments.back(), paralCenter);
+  EXPECT_EQ(alignments.back(), report.Alignment());
 }
 
 TEST_F(RichTextTest, DraggedSelectionMovesAndPicturesPaste) {

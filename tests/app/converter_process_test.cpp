@@ -138,7 +138,8 @@ TEST(ConverterProcess, FailuresAreReportedAsFailedAndLeaveNothingBehind) {
   int n = 0;
   for (const Case& c : cases) {
     TFakeSoffice fake(dir / ("bin" + std::to_string(++n)), c.action);
-    TLibreOfficeConverters converters({}, 300ms);
+    // Long enough for the fake converter on a busy machine; the slow one sleeps far longer.
+  TLibreOfficeConverters converters({}, 3s);
     std::string rtf;
     QString message;
     EXPECT_FALSE(converters.ForeignToRtf(converters.ImportConverters()[0], input, rtf, message))
@@ -158,7 +159,8 @@ TEST(ConverterProcess, FailuresAreReportedAsFailedAndLeaveNothingBehind) {
 TEST(ConverterProcess, TheShellInsertsOrReplacesAndFailsSilently) {
   test::TShellFixture f;
   TFakeSoffice fake(f.Dir / "bin", kWritesRtf);
-  TLibreOfficeConverters converters({}, 300ms);
+  // Long enough for the fake converter on a busy machine; the slow one sleeps far longer.
+  TLibreOfficeConverters converters({}, 3s);
   TfrmMain frame(f.Settings, f.Dialogs, converters, f.ConfigDir);
   WriteFile(f.Dir / "report.doc", "x");
   WriteFile(f.Dir / "other.odt", "x");

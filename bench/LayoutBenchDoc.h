@@ -12,9 +12,11 @@
 
 namespace lumaro::bench {
 
-inline std::unique_ptr<TWPRTFTextPaint> MakeLongDocument(int64_t targetChars = 2'500'000,
-                                                        IWPMeasurer* measurer = nullptr) {
-  auto doc = std::make_unique<TWPRTFTextPaint>(measurer);
+// `Doc` is the engine class to build (the layout engine or one of its descendants).
+template <class Doc = TWPRTFTextPaint>
+inline std::unique_ptr<Doc> MakeLongDocument(int64_t targetChars = 2'500'000,
+                                            IWPMeasurer* measurer = nullptr) {
+  auto doc = std::make_unique<Doc>(measurer);
   TTextHeader& h = doc->Header();
   const uint8_t sans = static_cast<uint8_t>(h.FindFont("Arial", -1));
   const uint8_t serif = static_cast<uint8_t>(h.FindFont("Times New Roman", -1));

@@ -16,7 +16,7 @@ std::unique_ptr<TParagraph> TParagraph::Clone() const {
   p->SetFormat(Format());
   p->Id = Id;
   p->ListNumber = ListNumber;
-  p->SeqNr = SeqNr;
+  p->SeqNr = static_cast<int32_t>(SeqNr);
   p->LinesBefore = LinesBefore;
   if (Cell) p->Cell = std::make_unique<TWPCell>(*Cell);
   for (const auto& o : ParObjects) p->ParObjects.push_back(o->Clone());
@@ -27,8 +27,14 @@ std::unique_ptr<TParagraph> TParagraph::Clone() const {
   return p;
 }
 
-TParagraph* TParagraph::Next() const { return chain_ ? chain_->At(SeqNr + 1) : nullptr; }
-TParagraph* TParagraph::Prev() const { return chain_ ? chain_->At(SeqNr - 1) : nullptr; }
+TParagraph* TParagraph::Next() const { return chain_ ? chain_->After(*this) : nullptr; }
+TParagraph* TParagraph::Prev() const { return chain_ ? chain_->Before(*this) : nullptr; }
+
+TLine& TParagraph::NoLine() {
+  thread_local TLine none;
+  none = TLine{};
+  return none;
+}
 
 std::u32string_view TParagraph::Text(int32_t from, int32_t count) const {
   from = std::clamp(from, 0, Length());
@@ -127,7 +133,7 @@ void TParagraph::LengthChanged(int32_t pos, int32_t delta) {
     for (size_t j = 1; j < kept.size(); ++j) kept[j].Start = kept[j - 1].End();
     lines_.swap(kept);
   }
-  if (chain_) chain_->LengthChanged(SeqNr);
+  if (chain_) chain_->LengthChanged(*this);
 }
 
 int32_t TParagraph::LineOfOffset(int32_t pos) const {

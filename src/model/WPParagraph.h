@@ -119,6 +119,34 @@ class TParRectObject : public TParObject {
   }
 };
 
+// What a paragraph's SeqNr needs of its chain block: the block's first number.
+struct TWPParBlockBase {
+  int32_t Start = 0;
+};
+
+// A paragraph's position in its chain, counted from 0. It reads as a number; the chain
+// keeps it current as its block's first number plus the place in the block, so an
+// insertion renumbers one block instead of every later paragraph (WPParChain.h). A
+// paragraph outside a chain holds a plain number.
+class TWPSeqNr {
+ public:
+  TWPSeqNr() = default;
+  // Not copied: a copy would follow the block of another paragraph.
+  TWPSeqNr(const TWPSeqNr&) = delete;
+  TWPSeqNr& operator=(const TWPSeqNr&) = delete;
+  TWPSeqNr& operator=(int32_t value) {
+    block_ = nullptr;
+    local_ = value;
+    return *this;
+  }
+  operator int32_t() const { return block_ ? block_->Start + local_ : local_; }
+
+ private:
+  friend class TWPParagraphChain;
+  TWPParBlockBase* block_ = nullptr;
+  int32_t local_ = 0;
+};
+
 class TParagraph : public TWPParFormat {
  public:
   TParagraph();
@@ -132,7 +160,7 @@ class TParagraph : public TWPParFormat {
 
   int32_t Id = 0;
   int32_t ListNumber = 0;
-  int32_t SeqNr = 0;       // position in its chain, from 0
+  TWPSeqNr SeqNr;          // position in its chain, from 0
   int32_t LinesBefore = 0;
   std::unique_ptr<TWPCell> Cell;
   std::vector<std::unique_ptr<TParObject>> ParObjects;
@@ -147,9 +175,12 @@ class TParagraph : public TWPParFormat {
   bool Empty() const { return text_.empty(); }
   std::u32string_view Text() const { return text_; }
   std::u32string_view Text(int32_t from, int32_t count) const;
-  char32_t Char(int32_t i) const { return text_[static_cast<size_t>(i)]; }
-  uint32_t AttrIndex(int32_t i) const { return attrs_[static_cast<size_t>(i)]; }
-  const TAttr& Attr(int32_t i) const { return AttrOf(attrs_[static_cast<size_t>(i)]); }
+  // Reads outside the text answer neutral values: character 0 and the end mark's
+  // attribute (the attribute of the position behind the last character).
+  bool Inside(int32_t i) const { return i >= 0 && i < Length(); }
+  char32_t Char(int32_t i) const { return Inside(i) ? text_[static_cast<size_t>(i)] : U'\0'; }
+  uint32_t AttrIndex(int32_t i) const { return Inside(i) ? attrs_[static_cast<size_t>(i)] : endAttr_; }
+  const TAttr& Attr(int32_t i) const { return AttrOf(AttrIndex(i)); }
   const uint32_t* AttrIndexes() const { return attrs_.data(); }
   void SetAttr(int32_t i, const TAttr& a);
   void SetAttrIndex(int32_t i, uint32_t index);
@@ -176,8 +207,12 @@ class TParagraph : public TWPParFormat {
 
   // ---- lines (ranges of the text; at least one, covering it without gaps)
   int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
-  TLine& Line(int32_t i) { return lines_[static_cast<size_t>(i)]; }
-  const TLine& Line(int32_t i) const { return lines_[static_cast<size_t>(i)]; }
+  // A line index outside 0 .. LineCount() - 1 answers an empty line that belongs to no
+  // paragraph; what is written to it is lost.
+  TLine& Line(int32_t i) { return i >= 0 && i < LineCount() ? lines_[static_cast<size_t>(i)] : NoLine(); }
+  const TLine& Line(int32_t i) const {
+    return i >= 0 && i < LineCount() ? lines_[static_cast<size_t>(i)] : NoLine();
+  }
   TLine* FirstLine() { return &lines_.front(); }
   TLine* LastLine() { return &lines_.back(); }
   // Index of the line holding offset `pos` (a position at a line end belongs to
@@ -205,6 +240,7 @@ class TParagraph : public TWPParFormat {
  private:
   friend class TWPParagraphChain;
   void LengthChanged(int32_t pos, int32_t delta);
+  static TLine& NoLine();
 
   TWPParagraphChain* chain_ = nullptr;
   std::u32string text_;

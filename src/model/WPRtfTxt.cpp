@@ -596,14 +596,9 @@ bool TWPRTFText::CheckInvariants(std::string* why) const {
       if (why) *why = "empty chain";
       return false;
     }
-    for (int32_t i = 0; i < c.Count(); ++i) {
-      const TParagraph* p = c.At(i);
-      if (p->SeqNr != i || p->Chain() != &c) {
-        if (why) *why = "SeqNr or chain link wrong";
-        return false;
-      }
+    if (!c.CheckInvariants(why)) return false;
+    for (const TParagraph* p = c.First(); p; p = p->Next())
       if (!p->CheckInvariants(why)) return false;
-    }
     return true;
   };
   if (!check(body_)) return false;

@@ -15,7 +15,7 @@ namespace lumaro::bench {
 // `Doc` is the engine class to build (the layout engine or one of its descendants).
 template <class Doc = TWPRTFTextPaint>
 inline std::unique_ptr<Doc> MakeLongDocument(int64_t targetChars = 2'500'000,
-                                            IWPMeasurer* measurer = nullptr) {
+                                             IWPMeasurer* measurer = nullptr) {
   auto doc = std::make_unique<Doc>(measurer);
   TTextHeader& h = doc->Header();
   const uint8_t sans = static_cast<uint8_t>(h.FindFont("Arial", -1));
@@ -31,9 +31,10 @@ inline std::unique_ptr<Doc> MakeLongDocument(int64_t targetChars = 2'500'000,
   const uint32_t body = attr(serif, 12), bold = attr(serif, 12, afsBold),
                  italic = attr(serif, 12, afsItalic), red = attr(serif, 12, 0, 1),
                  heading = attr(sans, 14, afsBold), cell = attr(sans, 10);
-  static const char32_t* words[] = {U"layout", U"engine", U"paragraph", U"text", U"of", U"the",
-                                    U"and", U"measured", U"width", U"formatting", U"page", U"a",
-                                    U"line", U"word", U"processor", U"with", U"tables", U"lists"};
+  static const char32_t* words[] = {U"layout", U"engine", U"paragraph", U"text",  U"of",
+                                    U"the",    U"and",    U"measured",  U"width", U"formatting",
+                                    U"page",   U"a",      U"line",      U"word",  U"processor",
+                                    U"with",   U"tables", U"lists"};
   std::mt19937 rng(42);
   int64_t chars = 0;
   TParagraph* last = doc->Body().First();

@@ -55,17 +55,22 @@ void TypeAndDelete(benchmark::State& state, std::u32string_view typed) {
     par->Erase(pos, static_cast<int32_t>(typed.size()));
     paginations += doc.ReformatAfterEdit(par) >= wpchLineHeight;
   }
-  state.counters["edits"] = benchmark::Counter(2.0 * static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["paginated"] = paginations / std::max<double>(1, 2.0 * static_cast<double>(state.iterations()));
+  state.counters["edits"] =
+      benchmark::Counter(2.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["paginated"] =
+      paginations / std::max<double>(1, 2.0 * static_cast<double>(state.iterations()));
 }
 
-void BM_TypeCharSameLines(benchmark::State& state) { TypeAndDelete(state, U"x"); }
+void BM_TypeCharSameLines(benchmark::State& state) {
+  TypeAndDelete(state, U"x");
+}
 BENCHMARK(BM_TypeCharSameLines)->Unit(benchmark::kMicrosecond);
 
 void BM_TypeCharNewLine(benchmark::State& state) {
   // A long word: the paragraph gains a line and pagination runs.
-  TypeAndDelete(state, U"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+  TypeAndDelete(state,
+                U"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
 }
 BENCHMARK(BM_TypeCharNewLine)->Unit(benchmark::kMicrosecond);
 

@@ -62,7 +62,10 @@ void BM_BackspaceJoin10000Pages(benchmark::State& state) {
     benchmark::DoNotOptimize(ed.InputString(U"\b"));
   }
 }
-BENCHMARK(BM_BackspaceJoin10000Pages)->Unit(benchmark::kMicrosecond)->Iterations(400)->Repetitions(3);
+BENCHMARK(BM_BackspaceJoin10000Pages)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(400)
+    ->Repetitions(3);
 
 // What the paragraph store does for one Enter and one join in the middle: a paragraph
 // linked in, the position of the last paragraph asked for (the caret and scroll

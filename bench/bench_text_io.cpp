@@ -14,8 +14,9 @@ namespace {
 const std::string& SampleText(size_t bytes) {
   static std::string text;
   if (text.size() == bytes) return text;
-  static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
-                                "caf\xc3\xa9", "na\xc3\xafve", "letter", "report", "table", "2026"};
+  static const char* words[] = {"the",    "quick",  "brown", "fox",         "jumps",
+                                "over",   "lazy",   "dog",   "caf\xc3\xa9", "na\xc3\xafve",
+                                "letter", "report", "table", "2026"};
   std::mt19937 rng(1);
   text.clear();
   text.reserve(bytes + 100);

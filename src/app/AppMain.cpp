@@ -55,7 +55,9 @@ void GrabWindowWhenAsked(TfrmMain& frame) {
     buffer.open(QIODevice::WriteOnly);
     bool saved = !shot.isNull() && shot.save(&buffer, "PNG");
     try {
-      if (saved) WPWriteFileAtomic(file.toStdString(), std::string_view(png.constData(), static_cast<size_t>(png.size())));
+      if (saved)
+        WPWriteFileAtomic(file.toStdString(),
+                          std::string_view(png.constData(), static_cast<size_t>(png.size())));
     } catch (const EWPFileError&) {
       saved = false;
     }

@@ -2,25 +2,26 @@
 // writes it in the requested format beside or into --outdir.
 #include "app/Convert.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <cstdlib>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "app/ConvertPng.h"
 #include "app/EncryptedDocument.h"
-#include "platform/WPCodePage.h"
-#include "platform/WPStream.h"
 #include "layout/WPRtfPA.h"
 #include "model/WPRtfIO.h"
 #include "model/WPStyCol.h"
+#include "platform/WPCodePage.h"
 #include "platform/WPExceptions.h"
+#include "platform/WPStream.h"
 
 namespace lumaro {
 namespace {
@@ -35,11 +36,9 @@ struct OutputFormat {
 
 // Formats whose writer is registered can be written; the rest say so.
 constexpr OutputFormat kFormats[] = {
-    {"txt", ".txt", "ANSI"},
-    {"rtf", ".rtf", "RTF"},
-    {"html", ".html", "HTML"},
-    {"png", ".png", nullptr},  // one picture per page: NAME-N.png
-    {"ert", ".ert", "RTF"},    // RTF enciphered under the key phrase
+    {"txt", ".txt", "ANSI"},   {"rtf", ".rtf", "RTF"},
+    {"html", ".html", "HTML"}, {"png", ".png", nullptr},  // one picture per page: NAME-N.png
+    {"ert", ".ert", "RTF"},                               // RTF enciphered under the key phrase
 };
 
 const OutputFormat* FindFormat(const std::string& name) {
@@ -49,12 +48,13 @@ const OutputFormat* FindFormat(const std::string& name) {
 }
 
 void Usage(std::FILE* err) {
-  std::fprintf(err,
-               "usage: lumaro --convert-to FORMAT [--outdir DIR] [--dpi N] [--key-phrase-file FILE] "
-               "FILE...\n"
-               "       FORMAT is one of: txt rtf html png ert (--dpi: png resolution, 96)\n"
-               "       .ert files are read and written with the key phrase in FILE (its first\n"
-               "       line), or asked for on the terminal\n");
+  std::fprintf(
+      err,
+      "usage: lumaro --convert-to FORMAT [--outdir DIR] [--dpi N] [--key-phrase-file FILE] "
+      "FILE...\n"
+      "       FORMAT is one of: txt rtf html png ert (--dpi: png resolution, 96)\n"
+      "       .ert files are read and written with the key phrase in FILE (its first\n"
+      "       line), or asked for on the terminal\n");
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -171,8 +171,9 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       if (keyPhraseFile.empty()) return kConvertUsage;
     } else if (a == "--key-phrase" || a.rfind("--key-phrase=", 0) == 0) {
       // A phrase on the command line would be visible to every user of the machine.
-      std::fprintf(err, "lumaro: a key phrase is never given on the command line; use "
-                        "--key-phrase-file FILE or the terminal prompt\n");
+      std::fprintf(err,
+                   "lumaro: a key phrase is never given on the command line; use "
+                   "--key-phrase-file FILE or the terminal prompt\n");
       return kConvertUsage;
     } else if (a == "--") {
       for (++i; i < args.size(); ++i) inputs.emplace_back(args[i]);
@@ -251,7 +252,8 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       target.replace_filename(in.stem().string() + "-1" + out->Extension);
     else
       target.replace_extension(out->Extension);
-    if (std::any_of(inputs.begin(), inputs.end(), [&](const fs::path& p) { return SameFile(p, target); })) {
+    if (std::any_of(inputs.begin(), inputs.end(),
+                    [&](const fs::path& p) { return SameFile(p, target); })) {
       fail("the output " + target.string() + " would overwrite an input; choose another --outdir");
       continue;
     }
@@ -311,7 +313,8 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       }
       if (pictures) {
         std::string why;
-        if (WritePagePngs(static_cast<TWPRTFTextPaint&>(doc), outdir, in.stem().string(), dpi, &why) == 0)
+        if (WritePagePngs(static_cast<TWPRTFTextPaint&>(doc), outdir, in.stem().string(), dpi,
+                          &why) == 0)
           fail(why);
         continue;
       }

@@ -29,7 +29,7 @@ struct TCaretFormat {
   WrtStyle Style = 0;
   uint8_t Alignment = 0;
   int32_t NumberStyle = 0;
-  int32_t IndentLeft = 0;  // twips
+  int32_t IndentLeft = 0;    // twips
   int32_t SpaceBetween = 0;  // 0 single; twips, or 240ths of a line when MultSpace
   bool MultSpace = false;
 };

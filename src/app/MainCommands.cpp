@@ -475,15 +475,37 @@ void TfrmMain::UpdateCommandActions(TfrmChild* child) {
   const bool table = ed && CaretInTable(*ed);
   const TCaretFormat format = ed ? CaretFormat(*ed) : TCaretFormat{};
 
-  QAction* const documentRule[] = {
-      acEditUndo,          acEditRedo,           acEditPaste,           acEditSelectAll,
-      acEditSelectLine,    acEditSelectSentence, acEditSelectParagraph, acEditSelectPage,
-      acViewControlChars,  acViewNormal,         acViewPageLayout,      acViewZoomNormal,
-      acViewZoomPageWidth, acViewZoomFullPage,   acFormatBold,          acFormatItalic,
-      acFormatUnderline,   acFormatStrikeout,    acFormatSuperScript,   acFormatSubScript,
-      acFormatAlignLeft,   acFormatAlignCenter,  acFormatAlignRight,    acFormatAlignJustify,
-      acFormatBullet,      acFormatNumbering,    acFormatLineSpacing1,  acFormatLineSpacing15,
-      acFormatLineSpacing2, acFormatLineSpacing25, acFormatLineSpacing3};
+  QAction* const documentRule[] = {acEditUndo,
+                                   acEditRedo,
+                                   acEditPaste,
+                                   acEditSelectAll,
+                                   acEditSelectLine,
+                                   acEditSelectSentence,
+                                   acEditSelectParagraph,
+                                   acEditSelectPage,
+                                   acViewControlChars,
+                                   acViewNormal,
+                                   acViewPageLayout,
+                                   acViewZoomNormal,
+                                   acViewZoomPageWidth,
+                                   acViewZoomFullPage,
+                                   acFormatBold,
+                                   acFormatItalic,
+                                   acFormatUnderline,
+                                   acFormatStrikeout,
+                                   acFormatSuperScript,
+                                   acFormatSubScript,
+                                   acFormatAlignLeft,
+                                   acFormatAlignCenter,
+                                   acFormatAlignRight,
+                                   acFormatAlignJustify,
+                                   acFormatBullet,
+                                   acFormatNumbering,
+                                   acFormatLineSpacing1,
+                                   acFormatLineSpacing15,
+                                   acFormatLineSpacing2,
+                                   acFormatLineSpacing25,
+                                   acFormatLineSpacing3};
   for (QAction* a : documentRule) {
     a->setEnabled(doc);
     if (!doc) a->setChecked(false);
@@ -507,8 +529,10 @@ void TfrmMain::UpdateCommandActions(TfrmChild* child) {
   acFormatNumbering->setChecked(format.NumberStyle == 6);
   // A paragraph of single spacing shows 1.00; one of another spacing shows no button.
   const std::pair<QAction*, std::pair<int32_t, bool>> spacings[] = {
-      {acFormatLineSpacing1, {240, false}}, {acFormatLineSpacing15, {360, true}},
-      {acFormatLineSpacing2, {480, true}},  {acFormatLineSpacing25, {600, true}},
+      {acFormatLineSpacing1, {240, false}},
+      {acFormatLineSpacing15, {360, true}},
+      {acFormatLineSpacing2, {480, true}},
+      {acFormatLineSpacing25, {600, true}},
       {acFormatLineSpacing3, {720, true}}};
   const bool single = format.SpaceBetween == 0 || (format.MultSpace && format.SpaceBetween == 240);
   for (const auto& [a, v] : spacings)

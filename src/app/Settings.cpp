@@ -8,7 +8,9 @@
 
 namespace lumaro {
 
-int32_t TEditorSettings::IndentTwips() const { return CmToTwips(Indent); }
+int32_t TEditorSettings::IndentTwips() const {
+  return CmToTwips(Indent);
+}
 
 std::string TFormState::ToString() const {
   std::ostringstream s;
@@ -73,7 +75,8 @@ TEditorSettings TLumaroSettings::Editor() const {
   e.DefaultFontBGColor = ini_.ReadColor(kSecEditor, "DefaultFontBGColor", d.DefaultFontBGColor);
   e.DefaultFontBold = ini_.ReadBool(kSecEditor, "DefaultFontBold", d.DefaultFontBold);
   e.DefaultFontItalic = ini_.ReadBool(kSecEditor, "DefaultFontItalic", d.DefaultFontItalic);
-  e.DefaultFontUnderline = ini_.ReadBool(kSecEditor, "DefaultFontUnderline", d.DefaultFontUnderline);
+  e.DefaultFontUnderline =
+      ini_.ReadBool(kSecEditor, "DefaultFontUnderline", d.DefaultFontUnderline);
   e.DefaultStrikeout = ini_.ReadBool(kSecEditor, "DefaultStrikeout", d.DefaultStrikeout);
   e.Gutter = ini_.ReadBool(kSecEditor, "Gutter", d.Gutter);
   e.Wordwrap = ini_.ReadBool(kSecEditor, "Wordwrap", d.Wordwrap);
@@ -110,7 +113,8 @@ void TLumaroSettings::SetEditor(const TEditorSettings& e) {
 TPdfSettings TLumaroSettings::Pdf() const {
   TPdfSettings d, p;
   auto clamp = [](int v, int lo, int hi, int def) { return v < lo || v > hi ? def : v; };
-  p.Compression = clamp(ini_.ReadInteger(kSecPDF, "Compression", d.Compression), 0, 3, d.Compression);
+  p.Compression =
+      clamp(ini_.ReadInteger(kSecPDF, "Compression", d.Compression), 0, 3, d.Compression);
   p.Encryption = clamp(ini_.ReadInteger(kSecPDF, "Encryption", d.Encryption), 0, 2, d.Encryption);
   p.ShowMode = clamp(ini_.ReadInteger(kSecPDF, "Show mode", d.ShowMode), 0, 3, d.ShowMode);
   p.CreateThumbs = ini_.ReadBool(kSecPDF, "Create thumbs", d.CreateThumbs);
@@ -146,8 +150,9 @@ void TLumaroSettings::SetPdf(const TPdfSettings& p) {
 }
 
 void TLumaroSettings::SetRecentFiles(const std::vector<std::string>& files) {
-  std::vector<std::string> kept(files.begin(),
-                                files.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(files.size(), 16)));
+  std::vector<std::string> kept(
+      files.begin(),
+      files.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(files.size(), 16)));
   ini_.WriteStringList(kSecRecentFiles, kept);
 }
 

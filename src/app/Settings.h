@@ -22,7 +22,7 @@ inline constexpr const char* kSecPDF = "PDF";
 struct TEditorSettings {
   std::string DefaultFontName = "Arial";
   int DefaultFontSize = 11;
-  uint32_t DefaultFontColor = 0x000000;    // 00BBGGRR
+  uint32_t DefaultFontColor = 0x000000;  // 00BBGGRR
   uint32_t DefaultFontBGColor = 0xFFFFFF;
   bool DefaultFontBold = false;
   bool DefaultFontItalic = false;
@@ -86,7 +86,9 @@ class TLumaroSettings {
   int MaxMRU() const;
   void SetMaxMRU(int v) { ini_.WriteInteger(kSecCommon, "MaxMRU", v); }
   std::optional<TFormState> FormState() const;
-  void SetFormState(const TFormState& s) { ini_.WriteString(kSecCommon, "Formstate", s.ToString()); }
+  void SetFormState(const TFormState& s) {
+    ini_.WriteString(kSecCommon, "Formstate", s.ToString());
+  }
 
   // [Editor], [PDF] as whole groups; writes happen key by key in the
   // preferences dialog's order.

@@ -71,8 +71,9 @@ void TfrmChild::ShowLoadNote(const TWPLoadReport& report) {
       if (!report.Warning.empty()) note += " Also repaired: " + text(report.Warning) + ".";
       break;
   }
-  note += " Save writes the repaired document over the file; close without saving to keep "
-          "the file as it is.";
+  note +=
+      " Save writes the repaired document over the file; close without saving to keep "
+      "the file as it is.";
   noteText_->setText(note);
   noteBar_->show();
 }

@@ -87,10 +87,8 @@ TWPCustomRtfEdit::TWPCustomRtfEdit(QWidget* parent)
   engine_->Attributes().OnCharacterAttrChange = [this](TWPSetModeControl&, const TAttr& attr) {
     emit CharacterAttrChange(attr);
   };
-  engine_->Attributes().OnParagraphAttrChange = [this](TWPSetModeControl&,
-                                                       const TWPParFormat& par) {
-    emit ParagraphAttrChange(par);
-  };
+  engine_->Attributes().OnParagraphAttrChange =
+      [this](TWPSetModeControl&, const TWPParFormat& par) { emit ParagraphAttrChange(par); };
   engine_->SetCaret(engine_->Active().First(), 0);
   UpdateGeometry();
   engine_->ReformatAll();
@@ -544,8 +542,12 @@ bool TWPCustomRtfEdit::RunCommand(const std::function<TWPRepaint()>& op) {
   return ok;
 }
 
-bool TWPCustomRtfEdit::Undo() { return UndoStep(false); }
-bool TWPCustomRtfEdit::Redo() { return UndoStep(true); }
+bool TWPCustomRtfEdit::Undo() {
+  return UndoStep(false);
+}
+bool TWPCustomRtfEdit::Redo() {
+  return UndoStep(true);
+}
 
 bool TWPCustomRtfEdit::UndoStep(bool redo) {
   FlushTyping();

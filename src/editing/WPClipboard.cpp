@@ -73,7 +73,8 @@ std::map<std::string, std::string> SelectionToClipboardBlocks(TWPRTFTextInput& e
   if (!engine.SelectionBounds(a, b)) return blocks;
   const TWPClipboardOptions options = engine.ClipboardOptions;
   // A cell selection copies its cells only.
-  std::unique_ptr<TWPRTFTextIo> cells = engine.CellSelection() ? SelectedCellsDocument(engine) : nullptr;
+  std::unique_ptr<TWPRTFTextIo> cells =
+      engine.CellSelection() ? SelectedCellsDocument(engine) : nullptr;
   // A selection inside one table cell is text, not a table: the cell is
   // written as a plain paragraph (its flags are back before anything else runs).
   struct PlainCell {

@@ -1,6 +1,4 @@
 // The editing engine's typing: inserting text, deleting, splitting and joining paragraphs.
-#include "editing/WpRtfInp.h"
-
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include "editing/WPHitTest.h"
 #include "editing/WPSelection.h"
 #include "editing/WPTablesUndo.h"
+#include "editing/WpRtfInp.h"
 #include "formats/WPReadHT.h"
 #include "model/WPDocumentUndo.h"
 #include "model/WPEmObj.h"

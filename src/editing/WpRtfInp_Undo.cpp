@@ -1,6 +1,4 @@
 // The editing engine's edit frame (undo steps, rollback of failed edits), undo and redo.
-#include "editing/WpRtfInp.h"
-
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include "editing/WPHitTest.h"
 #include "editing/WPSelection.h"
 #include "editing/WPTablesUndo.h"
+#include "editing/WpRtfInp.h"
 #include "formats/WPReadHT.h"
 #include "model/WPDocumentUndo.h"
 #include "model/WPEmObj.h"
@@ -53,7 +52,9 @@ TWPRepaint TWPRTFTextInput::RunEdit(int32_t action, const std::function<TWPRepai
   } restore{undo, undoOff};
   const TWPUndoObject* lastBefore = stack.LastUndo();
   const int32_t countBefore = stack.UndoCount();
-  auto recorded = [&] { return stack.LastUndo() != lastBefore || stack.UndoCount() != countBefore; };
+  auto recorded = [&] {
+    return stack.LastUndo() != lastBefore || stack.UndoCount() != countBefore;
+  };
   TWPTablesMark ownMark;
   const TWPTablesMark* mark = tablesMark_;
   if (!mark) {

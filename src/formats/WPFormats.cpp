@@ -1,9 +1,9 @@
 // Registers the standard readers and writers with the class registry.
 #include <mutex>
 
+#include "formats/WPFormatsRegistry.h"
 #include "formats/Wpread2.h"
 #include "formats/Wpwrite2.h"
-#include "formats/WPFormatsRegistry.h"
 #include "model/WPRtfIO.h"
 
 namespace lumaro {

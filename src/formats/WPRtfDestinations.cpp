@@ -228,7 +228,8 @@ void TWPRTFReader::EndDestination(const TWPRtfGroupState& closing) {
         numberText_.Length = target_.Par->Length() - numberText_.Start;
       break;
     case rdPanose:
-      if (fontEntry_.Active && fontEntry_.Family == 0) fontEntry_.Family = FamilyOfPanose(destText_);
+      if (fontEntry_.Active && fontEntry_.Family == 0)
+        fontEntry_.Family = FamilyOfPanose(destText_);
       break;
     case rdFontTable:
       if (fontEntry_.Active) FontEntryEnd();
@@ -446,10 +447,10 @@ int TWPRTFReader::FamilyOfPanose(const std::u32string& hex) {
   }
   if (n < 4) return 0;
   switch (b[0]) {
-    case 2:  // Latin text
-      if (b[3] == 9) return 0x30;                  // monospaced
-      if (b[1] >= 11 && b[1] <= 15) return 0x20;   // sans serif, flared, rounded
-      if (b[1] >= 2 && b[1] <= 10) return 0x10;    // serifs
+    case 2:                                       // Latin text
+      if (b[3] == 9) return 0x30;                 // monospaced
+      if (b[1] >= 11 && b[1] <= 15) return 0x20;  // sans serif, flared, rounded
+      if (b[1] >= 2 && b[1] <= 10) return 0x10;   // serifs
       return 0;
     case 3:  // hand written
       return 0x40;
@@ -781,7 +782,8 @@ void TWPRTFReader::EndHeaderFooter() {
   rowRedo_ = savedTable_.RowRedo;
   openBookmarks_ = std::move(savedOpenBookmarks_);
   savedOpenBookmarks_.clear();
-  if (hfStoredText_ && hfRange_ != wpraOnFirstPage) (hfFooter_ ? footerHasText_ : headerHasText_) = true;
+  if (hfStoredText_ && hfRange_ != wpraOnFirstPage)
+    (hfFooter_ ? footerHasText_ : headerHasText_) = true;
 }
 
 void TWPRTFReader::SettleFirstPageHeaders() {

@@ -54,7 +54,7 @@ enum TWPRtfDest : uint16_t {
   rdListOverride,
   rdLevelText,
   rdLevelNumbers,
-  rdGroup,  // a plain group that keeps the enclosing state (shppict, result)
+  rdGroup,       // a plain group that keeps the enclosing state (shppict, result)
   rdNumberText,  // the number of a list paragraph as text (pntext, listtext)
   rdPanose,      // a font's PANOSE classification in the font table
   rdCount

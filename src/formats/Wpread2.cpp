@@ -118,7 +118,8 @@ size_t FindNulChar(std::string_view bytes, TWPTextEncoding enc) {
       return std::string_view::npos;
     default: {
       const void* p = std::memchr(bytes.data(), 0, bytes.size());
-      return p ? static_cast<size_t>(static_cast<const char*>(p) - bytes.data()) : std::string_view::npos;
+      return p ? static_cast<size_t>(static_cast<const char*>(p) - bytes.data())
+               : std::string_view::npos;
     }
   }
 }
@@ -210,7 +211,8 @@ int TWPTextReader::ReadFromStream(TWPStream& stream) {
   }
   par_->Shrink();
   // Leave the stream behind what was consumed (the NUL included).
-  const int64_t consumed = static_cast<int64_t>(bom + (nul == std::string_view::npos ? text.size() : nul + 1));
+  const int64_t consumed =
+      static_cast<int64_t>(bom + (nul == std::string_view::npos ? text.size() : nul + 1));
   stream.Seek(start + consumed);
   ProgressStop();
   return result_;

@@ -181,7 +181,8 @@ int TWPTextWriter::WriteText(int32_t count) {
   return OutText(out);
 }
 
-int TWPTextWriter::WriteSegment(const TParagraph& par, const TLine& line, int32_t from, int32_t to) {
+int TWPTextWriter::WriteSegment(const TParagraph& par, const TLine& line, int32_t from,
+                                int32_t to) {
   from = std::clamp(from, 0, line.Len);
   to = std::clamp(to, from, line.Len);
   if (from == 0)
@@ -270,7 +271,8 @@ int TWPTextWriter::WriteBody(TWPStream& stream) {
   const int32_t lastSeq = last ? last->SeqNr : chain.Count() - 1;
 
   int64_t total = 0;
-  for (int32_t i = first->SeqNr; i <= lastSeq && i < chain.Count(); ++i) total += chain.At(i)->Length();
+  for (int32_t i = first->SeqNr; i <= lastSeq && i < chain.Count(); ++i)
+    total += chain.At(i)->Length();
   TWPProgressScope progress(Engine->Progress, total);
 
   int r = wpioOK;
@@ -281,7 +283,8 @@ int TWPTextWriter::WriteBody(TWPStream& stream) {
     if ((r = WriteParagraphStart())) break;
     const bool isLast = last && par_ == last;
     const int32_t endOffset = isLast ? std::clamp(To.Offset, 0, par_->Length()) : par_->Length();
-    const int32_t startOffset = firstSegment && From.Par ? std::clamp(From.Offset, 0, par_->Length()) : 0;
+    const int32_t startOffset =
+        firstSegment && From.Par ? std::clamp(From.Offset, 0, par_->Length()) : 0;
     const int32_t firstLine = par_->LineOfOffset(startOffset);
     for (int32_t li = firstLine; li < par_->LineCount(); ++li) {
       line_ = &par_->Line(li);

@@ -96,10 +96,10 @@ struct TWPLineGeometry {
 
 // Change codes of FormatParagraph.
 enum TWPChangeCode : int {
-  wpchNone = 0,         // nothing visible changed
-  wpchCharacters = 1,   // characters or widths of some lines (flagged lfTextChanged)
-  wpchLineHeight = 2,   // a line's height
-  wpchLineCount = 3,    // the number of lines or the paragraph's height
+  wpchNone = 0,        // nothing visible changed
+  wpchCharacters = 1,  // characters or widths of some lines (flagged lfTextChanged)
+  wpchLineHeight = 2,  // a line's height
+  wpchLineCount = 3,   // the number of lines or the paragraph's height
 };
 
 // How text flows around a positioned object (TTextObj::Wrap).

@@ -31,7 +31,9 @@ int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-bool IsSpace(char32_t c) { return c == U' '; }
+bool IsSpace(char32_t c) {
+  return c == U' ';
+}
 
 }  // namespace
 
@@ -73,7 +75,9 @@ void TWPLineFormatter::UpdateGeometry() {
 }
 
 // Room between a cell's edges and its text (a little over 1/20 inch).
-int32_t TWPLineFormatter::CellPadding() const { return ToX(kCellPadding); }
+int32_t TWPLineFormatter::CellPadding() const {
+  return ToX(kCellPadding);
+}
 
 char32_t TWPLineFormatter::DisplayChar(const TAttr& attr, char32_t c) {
   if (attr.Has(afsIsInsertpoint)) {
@@ -100,12 +104,14 @@ TWPCharMetrics TWPLineFormatter::MeasureChar(const TParagraph& par, int32_t pos)
   if ((a.Style & afsIsObject) && c >= kObjSingle && c <= kObjEnd) {
     if (TTextObj* ref = ObjectRef(par, pos)) {
       if (ref->IsPaired()) {
-        const bool show = settings_.Has(ref->IsBookmark() ? wpShowBookmarkCodes : wpShowEmbeddedCodes);
+        const bool show =
+            settings_.Has(ref->IsBookmark() ? wpShowBookmarkCodes : wpShowEmbeddedCodes);
         if (!show) {
           m.Hidden = true;
           return m;
         }
-        m.Width = static_cast<int32_t>(cache_.TextWidth(slot, doc_.ObjectRefs.CodeText(ref->Id, c)));
+        m.Width =
+            static_cast<int32_t>(cache_.TextWidth(slot, doc_.ObjectRefs.CodeText(ref->Id, c)));
         m.Height = slot.Height;
         m.Base = slot.Base;
         return m;
@@ -127,7 +133,8 @@ TWPCharMetrics TWPLineFormatter::MeasureChar(const TParagraph& par, int32_t pos)
         ctx.Measuring = true;
         ctx.Par = &par;
         ctx.Position = pos;
-        m.Width = static_cast<int32_t>(cache_.TextWidth(slot, doc_.ObjectRefs.FieldText(*field, ctx)));
+        m.Width =
+            static_cast<int32_t>(cache_.TextWidth(slot, doc_.ObjectRefs.FieldText(*field, ctx)));
         m.Height = slot.Height;
         m.Base = slot.Base;
         m.IsObject = true;
@@ -167,10 +174,14 @@ std::u32string TWPLineFormatter::BulletText(const TParagraph& par, TWPFontSpec* 
     unsigned char b = static_cast<unsigned char>(text[i]);
     char32_t c;
     int n;
-    if (b < 0x80) c = b, n = 1;
-    else if ((b >> 5) == 6) c = b & 0x1F, n = 2;
-    else if ((b >> 4) == 14) c = b & 0x0F, n = 3;
-    else c = b & 0x07, n = 4;
+    if (b < 0x80)
+      c = b, n = 1;
+    else if ((b >> 5) == 6)
+      c = b & 0x1F, n = 2;
+    else if ((b >> 4) == 14)
+      c = b & 0x0F, n = 3;
+    else
+      c = b & 0x07, n = 4;
     for (int k = 1; k < n && i + k < text.size(); ++k)
       c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     out.push_back(c);
@@ -215,8 +226,9 @@ void TWPLineFormatter::CollectFloats(const TParagraph& par, std::vector<TWPFloat
   }
 }
 
-void TWPLineFormatter::NarrowForFloats(const TParagraph& par, const std::vector<TWPFloatBox>& floats,
-                                       int64_t y, TWPLineBox& box) {
+void TWPLineFormatter::NarrowForFloats(const TParagraph& par,
+                                       const std::vector<TWPFloatBox>& floats, int64_t y,
+                                       TWPLineBox& box) {
   if (floats.empty() || box.NoWrap) return;
   const int64_t h = cache_.Select(par.EndAttrIndex()).Height;
   const int64_t gap = ToX(50);
@@ -700,8 +712,10 @@ TWPLineGeometry TWPLineFormatter::LineAdvances(const TParagraph& par, int32_t li
   // A no-wrap line has no free room to centre in.
   if (!g.Box.NoWrap) {
     const int64_t free = int64_t{g.Box.Available} - width;
-    if (par.Alignment == paralCenter && free > 1) offset = free / 2;
-    else if (par.Alignment == paralRight && free > 0) offset = free;
+    if (par.Alignment == paralCenter && free > 1)
+      offset = free / 2;
+    else if (par.Alignment == paralRight && free > 0)
+      offset = free;
   }
   g.TextX = Clamp32(g.Box.LeftStart + offset);
   return g;

@@ -124,8 +124,8 @@ class TWPLineFormatter {
   const TWPLayoutSettings& settings_;
   int32_t textWidth_ = 0;
   WrtStyle hiddenMask_ = afsDelete | afsHidden;
-  std::vector<int32_t> widths_;  // scratch: advances of the paragraph being formatted
-  std::vector<TLine> lines_;     // scratch
+  std::vector<int32_t> widths_;      // scratch: advances of the paragraph being formatted
+  std::vector<TLine> lines_;         // scratch
   std::vector<TWPFloatBox> floats_;  // scratch
 };
 

@@ -10,8 +10,7 @@
 
 namespace lumaro {
 
-TWPMetricsCache::TWPMetricsCache(IWPMeasurer& measurer, const TTextHeader& header,
-                                 size_t maxSlots)
+TWPMetricsCache::TWPMetricsCache(IWPMeasurer& measurer, const TTextHeader& header, size_t maxSlots)
     : measurer_(measurer), header_(header), maxSlots_(std::max<size_t>(maxSlots, 1)) {}
 
 void TWPMetricsCache::SetAbsoluteFontHeight(bool on) {
@@ -43,8 +42,8 @@ TWPFontSpec TWPMetricsCache::SpecOf(const TAttr& attr) const {
 }
 
 TWPMetricsKey TWPMetricsCache::KeyOf(const TAttr& attr) const {
-  return {attr.Font, static_cast<uint8_t>(attr.Size ? attr.Size : 10), attr.Style & kWPGlyphStyleMask,
-          measurer_.UnitsPerInchX(), measurer_.UnitsPerInchY()};
+  return {attr.Font, static_cast<uint8_t>(attr.Size ? attr.Size : 10),
+          attr.Style & kWPGlyphStyleMask, measurer_.UnitsPerInchX(), measurer_.UnitsPerInchY()};
 }
 
 const TWPMetricsSlot& TWPMetricsCache::Select(uint32_t attrIndex) {
@@ -99,7 +98,8 @@ void TWPMetricsCache::Fill(TWPMetricsSlot& slot, const TAttr& attr) {
   ++fills_;
   TWPFontSpec spec = SpecOf(attr);
   // Raised and lowered text is set at two thirds of its size.
-  if (attr.Has(afsSuper | afsSub | afsIsFootnote)) spec.SizeTwips = std::max(20, spec.SizeTwips * 2 / 3);
+  if (attr.Has(afsSuper | afsSub | afsIsFootnote))
+    spec.SizeTwips = std::max(20, spec.SizeTwips * 2 / 3);
   slot.Spec = spec;
   slot.Charset = header_.Font(attr.Font).Charset;
   slot.Metrics = measurer_.Metrics(spec);
@@ -127,7 +127,8 @@ void TWPMetricsCache::Fill(TWPMetricsSlot& slot, const TAttr& attr) {
       slot.Height = std::max(1, static_cast<int32_t>(std::lround(slot.Height * heightMul)));
       slot.Base = std::max(0, static_cast<int32_t>(std::lround(slot.Base * heightMul)));
       if (widthMul != 1.0) {
-        for (int32_t& w : slot.Widths) w = std::max(1, static_cast<int32_t>(std::lround(w * widthMul)));
+        for (int32_t& w : slot.Widths)
+          w = std::max(1, static_cast<int32_t>(std::lround(w * widthMul)));
         slot.WidthMul = widthMul;
       }
     }

@@ -46,7 +46,7 @@ struct TWPMetricsSlot {
   int32_t Charset = -1;
   std::array<int32_t, 256> Widths{};
   std::unordered_map<char32_t, int32_t> Extra;  // code points above U+00FF
-  double WidthMul = 1.0;                         // OnMeasureChar's width factor
+  double WidthMul = 1.0;                        // OnMeasureChar's width factor
   uint64_t LastUse = 0;
 };
 

@@ -70,7 +70,8 @@ int32_t TWPPaginator::HeaderTaken(const TWPSpecialTextProperty* item) const {
   if (!item) return 0;
   const TTextHeader& h = f_.Document().Header();
   const int64_t height = int64_t{f_.ToY(std::max(h.MarginHeader(), 254))} + item->TextHeight;
-  if (h.PrintHeaderFooterInPageMargins) return Clamp32(std::max<int64_t>(0, height - f_.ToY(h.TopMargin())));
+  if (h.PrintHeaderFooterInPageMargins)
+    return Clamp32(std::max<int64_t>(0, height - f_.ToY(h.TopMargin())));
   return Clamp32(height);
 }
 
@@ -96,9 +97,12 @@ void TWPPaginator::StartPage(TWPPageInfo& page, int32_t index) {
   int64_t footerTaken = FooterTaken(page.Footer);
   if (h.PrintHeaderFooterInPageMargins) {
     // Measured against this page's margins (OnMeasurePage may change them).
-    headerTaken = page.Header ? std::max<int64_t>(0, headerTaken + f_.ToY(h.TopMargin()) - page.TopMargin) : 0;
-    footerTaken =
-        page.Footer ? std::max<int64_t>(0, footerTaken + f_.ToY(h.BottomMargin()) - page.BottomMargin) : 0;
+    headerTaken = page.Header
+                      ? std::max<int64_t>(0, headerTaken + f_.ToY(h.TopMargin()) - page.TopMargin)
+                      : 0;
+    footerTaken = page.Footer ? std::max<int64_t>(
+                                    0, footerTaken + f_.ToY(h.BottomMargin()) - page.BottomMargin)
+                              : 0;
   }
   page.BodyOffset = Clamp32(page.TopMargin + headerTaken);
   // Wide arithmetic: margins of a damaged file may exceed the page.
@@ -107,7 +111,8 @@ void TWPPaginator::StartPage(TWPPageInfo& page, int32_t index) {
   page.BodyHeight = Clamp32(std::max<int64_t>(body, 1));
 }
 
-size_t TWPPaginator::RestartPage(const TWPParagraphChain& chain, int32_t end, int32_t changedFrom) const {
+size_t TWPPaginator::RestartPage(const TWPParagraphChain& chain, int32_t end,
+                                 int32_t changedFrom) const {
   if (changedFrom <= 0 || &chain != chain_ || pages_.size() < 2) return 0;
   // What moves as a whole with the changed paragraph: its table row and the
   // keep-with-next chain it ends. A page that starts before that unit, at a
@@ -313,7 +318,8 @@ void TWPPaginator::Positions(TWPParagraphChain& chain, int32_t end, size_t start
       } else if (k == startPage && p == from && li == pages_[k].FirstLine) {
         first = true;
       }
-      line.PageIndex = s.LayoutMode == wplayShowManualPageBreaks ? manualIndex : static_cast<int32_t>(k);
+      line.PageIndex =
+          s.LayoutMode == wplayShowManualPageBreaks ? manualIndex : static_cast<int32_t>(k);
       TWPPageInfo& page = pages_[k];
       if (first) {
         page.ShiftBefore = shift;
@@ -338,11 +344,13 @@ void TWPPaginator::Positions(TWPParagraphChain& chain, int32_t end, size_t start
       // The last line of the page (the last cell's line for a table row).
       bool last;
       if (li + 1 < lineCount) {
-        last = k + 1 < pages_.size() && pages_[k + 1].FirstPar == p && pages_[k + 1].FirstLine == li + 1;
+        last = k + 1 < pages_.size() && pages_[k + 1].FirstPar == p &&
+               pages_[k + 1].FirstLine == li + 1;
       } else if (p + 1 >= end) {
         last = true;
       } else {
-        last = k + 1 < pages_.size() && pages_[k + 1].FirstPar == p + 1 && pages_[k + 1].FirstLine == 0;
+        last = k + 1 < pages_.size() && pages_[k + 1].FirstPar == p + 1 &&
+               pages_[k + 1].FirstLine == 0;
       }
       if (!last) continue;
       const bool endOfDoc = p + 1 >= end && li + 1 >= lineCount;

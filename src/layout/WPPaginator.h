@@ -17,9 +17,9 @@ namespace lumaro {
 class TWPParagraphChain;
 
 struct TWPPageInfo {
-  int32_t FirstPar = 0;   // SeqNr of the paragraph holding the page's first line
-  int32_t FirstLine = 0;  // line index in that paragraph
-  bool HardBreak = false; // the page starts at a paragraph with pfPageBreak
+  int32_t FirstPar = 0;    // SeqNr of the paragraph holding the page's first line
+  int32_t FirstLine = 0;   // line index in that paragraph
+  bool HardBreak = false;  // the page starts at a paragraph with pfPageBreak
   // Layout units. BodyTop is the view y of the first line's top; PageTop the view
   // y of the paper's top edge (page views) or of the first line (other modes).
   int64_t BodyTop = 0;
@@ -75,7 +75,8 @@ class TWPPaginator {
 
   // The header or footer a page shows, subject to the print setting; `isLast`
   // picks the last-page texts.
-  TWPSpecialTextProperty* HeaderFooterFor(int32_t page, TWPPagePropertyKind kind, bool isLast) const;
+  TWPSpecialTextProperty* HeaderFooterFor(int32_t page, TWPPagePropertyKind kind,
+                                          bool isLast) const;
   // Formats every header and footer text that needs it and keeps its height.
   void FormatHeaderFooters();
   // Room a header or footer takes from the body on its page.

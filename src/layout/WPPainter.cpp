@@ -20,7 +20,9 @@ int32_t Clamp32(int64_t v) {
 // from damaged formatting; they are clamped or not drawn, so that sums of a
 // coordinate and a pen width or offset never overflow.
 constexpr int64_t kMaxCoord = int64_t{1} << 29;
-int32_t ClampCoord(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kMaxCoord, kMaxCoord)); }
+int32_t ClampCoord(int64_t v) {
+  return static_cast<int32_t>(std::clamp(v, -kMaxCoord, kMaxCoord));
+}
 
 TWPColor FromTColor(TColor c) {
   c = ColorToRGB(c);
@@ -43,12 +45,18 @@ TWPColor TWPPainter::ColorOf(int index) const {
 const TCharacterAttr* TWPPainter::SpecialAttr(const TAttr& a, bool printing) const {
   TWPRTFText& d = f_.Document();
   const TCharacterAttr* r = nullptr;
-  if (a.Has(afsHidden)) r = &d.HiddenTextAttr;
-  else if (a.Has(afsIsInsertpoint)) r = &d.InsertPointAttr;
-  else if (a.Has(afsHyperLink)) r = &d.HyperlinkTextAttr;
-  else if (a.Has(afsAutomatic)) r = &d.AutomaticTextAttr;
-  else if (a.Has(afsProtected)) r = &d.ProtectedTextAttr;
-  else if (a.Has(afsBookmark)) r = &d.BookmarkTextAttr;
+  if (a.Has(afsHidden))
+    r = &d.HiddenTextAttr;
+  else if (a.Has(afsIsInsertpoint))
+    r = &d.InsertPointAttr;
+  else if (a.Has(afsHyperLink))
+    r = &d.HyperlinkTextAttr;
+  else if (a.Has(afsAutomatic))
+    r = &d.AutomaticTextAttr;
+  else if (a.Has(afsProtected))
+    r = &d.ProtectedTextAttr;
+  else if (a.Has(afsBookmark))
+    r = &d.BookmarkTextAttr;
   if (r && printing && !r->AlsoUseForPrintout) return nullptr;
   return r;
 }
@@ -77,8 +85,10 @@ void TWPPainter::BorderLine(Canvas& canvas, TWPPoint a, TWPPoint b, int colorInd
   canvas.DrawLine(a, b);
   if (border.Lines & brdDouble) {
     const int32_t d = std::max(pen.Width, 1) * 2 + f_.ToX(15);
-    if (a.Y == b.Y) canvas.DrawLine({a.X, a.Y + d}, {b.X, b.Y + d});
-    else canvas.DrawLine({a.X + d, a.Y}, {b.X + d, b.Y});
+    if (a.Y == b.Y)
+      canvas.DrawLine({a.X, a.Y + d}, {b.X, b.Y + d});
+    else
+      canvas.DrawLine({a.X + d, a.Y}, {b.X + d, b.Y});
   }
 }
 
@@ -92,8 +102,9 @@ void TWPPainter::PaintBorders(Canvas& canvas, TParagraph& par, int32_t lineIndex
     return o && !o->IsCell() && o->Border.Present() && o->Border == b;
   };
   // The frame encloses the indents; the border spacing lies inside it.
-  const int32_t left = ClampCoord(int64_t{x} + box.AreaLeft +
-                                  f_.ToX(std::min<int64_t>(par.IndentLeft, int64_t{par.IndentLeft} + par.IndentFirst)));
+  const int32_t left = ClampCoord(
+      int64_t{x} + box.AreaLeft +
+      f_.ToX(std::min<int64_t>(par.IndentLeft, int64_t{par.IndentLeft} + par.IndentFirst)));
   const int32_t right = ClampCoord(int64_t{x} + box.AreaRight - f_.ToX(par.IndentRight));
   const int32_t t = ClampCoord(top), bt = ClampCoord(top + height);
   const bool firstLine = lineIndex == 0, lastLine = lineIndex + 1 == par.LineCount();
@@ -101,8 +112,10 @@ void TWPPainter::PaintBorders(Canvas& canvas, TParagraph& par, int32_t lineIndex
     BorderLine(canvas, {left, t}, {right, t}, b.ColorTop, b, options);
   if (lastLine && (box4 || (b.Lines & brdBottom)) && !alike(par.Next()))
     BorderLine(canvas, {left, bt}, {right, bt}, b.ColorBottom, b, options);
-  if (box4 || (b.Lines & brdLeft)) BorderLine(canvas, {left, t}, {left, bt}, b.ColorLeft, b, options);
-  if (box4 || (b.Lines & brdRight)) BorderLine(canvas, {right, t}, {right, bt}, b.ColorRight, b, options);
+  if (box4 || (b.Lines & brdLeft))
+    BorderLine(canvas, {left, t}, {left, bt}, b.ColorLeft, b, options);
+  if (box4 || (b.Lines & brdRight))
+    BorderLine(canvas, {right, t}, {right, bt}, b.ColorRight, b, options);
 }
 
 void TWPPainter::PaintCell(Canvas& canvas, TParagraph& cell, const TWPLinePaint& where,
@@ -198,7 +211,8 @@ void TWPPainter::PaintObject(Canvas& canvas, TParagraph& par, int32_t pos, int32
     const int32_t li = par.LineOfOffset(pos);
     const int64_t parTop = where.Y - (par.Line(li).Top - par.Line(0).Top);
     const TWPLineBox box = f_.LineBox(par, 0);
-    const int64_t left = int64_t{where.X} + box.AreaLeft + f_.ToX(int64_t{par.IndentLeft} + ref->RelX);
+    const int64_t left =
+        int64_t{where.X} + box.AreaLeft + f_.ToX(int64_t{par.IndentLeft} + ref->RelX);
     const int64_t top = parTop + f_.ToY(ref->RelY);
     r = {ClampCoord(left), ClampCoord(top), ClampCoord(left + f_.ToX(std::max(obj.WidthTW(), 0))),
          ClampCoord(top + f_.ToY(std::max(obj.HeightTW(), 0)))};
@@ -268,8 +282,9 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
   // Paragraph background (cells fill their whole row in PaintCell).
   if (!par.IsCell() && (par.ParColor || par.ParShading)) {
     const TWPColor c = par.ParColor ? ColorOf(par.ParColor) : kWPBlack;
-    const int32_t l = ClampCoord(int64_t{areaLeft} + f_.ToX(std::min<int64_t>(
-                                                         par.IndentLeft, int64_t{par.IndentLeft} + par.IndentFirst)));
+    const int32_t l = ClampCoord(
+        int64_t{areaLeft} +
+        f_.ToX(std::min<int64_t>(par.IndentLeft, int64_t{par.IndentLeft} + par.IndentFirst)));
     const int32_t r = ClampCoord(int64_t{areaRight} - f_.ToX(par.IndentRight));
     canvas.FillRect({l, top, r, bottom}, Shade(c, par.ParShading ? par.ParShading : 100));
   }
@@ -329,8 +344,8 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
       continue;
     }
     if (m.IsObject) {
-      PaintObject(canvas, par, pos, xs[static_cast<size_t>(k)], baseline, adv_[static_cast<size_t>(k)],
-                  where);
+      PaintObject(canvas, par, pos, xs[static_cast<size_t>(k)], baseline,
+                  adv_[static_cast<size_t>(k)], where);
       ++k;
       continue;
     }
@@ -370,12 +385,14 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
     text.reserve(static_cast<size_t>(e - k));
     for (int32_t i = k; i < e; ++i) {
       const TWPCharMetrics mi = i == k ? m : f_.MeasureChar(par, line.Start + i);
-      text.push_back(mi.Hidden ? U'\u0001' : TWPLineFormatter::DisplayChar(a, par.Char(line.Start + i)));
+      text.push_back(mi.Hidden ? U'\u0001'
+                               : TWPLineFormatter::DisplayChar(a, par.Char(line.Start + i)));
     }
     canvas.SetFont(font);
     canvas.SetTextColor(textColor);
     canvas.SetTextBackground(bg);
-    canvas.DrawText(text, std::span<const int32_t>(xs.data() + k, static_cast<size_t>(e - k) + 1), y);
+    canvas.DrawText(text, std::span<const int32_t>(xs.data() + k, static_cast<size_t>(e - k) + 1),
+                    y);
 
     // Underline, strike-out, spelling mark.
     const int32_t x1 = xs[static_cast<size_t>(k)], x2 = xs[static_cast<size_t>(e)];
@@ -469,7 +486,8 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
     if (!mark.empty()) {
       std::vector<int32_t> w(mark.size());
       f_.Cache().Measurer().Widths(markFont, mark, w);
-      int32_t x0 = endsWithLF && n > 0 ? xs[static_cast<size_t>(n - 1)] : xs[static_cast<size_t>(n)];
+      int32_t x0 =
+          endsWithLF && n > 0 ? xs[static_cast<size_t>(n - 1)] : xs[static_cast<size_t>(n)];
       canvas.SetFont(markFont);
       canvas.SetTextBackground(std::nullopt);
       canvas.SetTextColor(markPen.Color);
@@ -477,7 +495,8 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
     }
   }
 
-  if (!par.IsCell()) PaintBorders(canvas, par, lineIndex, g.Box, where.X, top, line.Height, options);
+  if (!par.IsCell())
+    PaintBorders(canvas, par, lineIndex, g.Box, where.X, top, line.Height, options);
 }
 
 void TWPPainter::PaintChain(Canvas& canvas, TWPParagraphChain& chain, int32_t x, int64_t y,
@@ -504,21 +523,25 @@ void TWPPainter::PaintHeaderFooter(Canvas& canvas, int32_t pageIndex, int32_t x,
   const TWPPageInfo& page = pages[static_cast<size_t>(pageIndex)];
   const bool last = pages_.Complete() && pageIndex + 1 == static_cast<int32_t>(pages.size());
   // The last page shows the last-page texts where the document has them.
-  TWPSpecialTextProperty* header = last ? pages_.HeaderFooterFor(pageIndex, wpIsHeader, true) : page.Header;
-  TWPSpecialTextProperty* footer = last ? pages_.HeaderFooterFor(pageIndex, wpIsFooter, true) : page.Footer;
+  TWPSpecialTextProperty* header =
+      last ? pages_.HeaderFooterFor(pageIndex, wpIsHeader, true) : page.Header;
+  TWPSpecialTextProperty* footer =
+      last ? pages_.HeaderFooterFor(pageIndex, wpIsFooter, true) : page.Footer;
   const TTextHeader& h = f_.Document().Header();
   if (header) {
     const int64_t y = pageTop + f_.ToY(std::max(h.MarginHeader(), 254));
     PaintChain(canvas, header->Chain(), x, y, pageIndex, gray, options);
   }
   if (footer) {
-    const int64_t y = pageTop + page.PageHeight - f_.ToY(std::max(h.MarginFooter(), 254)) - footer->TextHeight;
+    const int64_t y =
+        pageTop + page.PageHeight - f_.ToY(std::max(h.MarginFooter(), 254)) - footer->TextHeight;
     PaintChain(canvas, footer->Chain(), x, y, pageIndex, gray, options);
   }
 }
 
 void TWPPainter::PaintPageBody(Canvas& canvas, int32_t pageIndex, int32_t x, int64_t dy, bool gray,
-                               const TWPPaintOptions& options, int64_t clipTop, int64_t clipBottom) {
+                               const TWPPaintOptions& options, int64_t clipTop,
+                               int64_t clipBottom) {
   const auto& pages = pages_.Pages();
   if (pageIndex < 0 || pageIndex >= static_cast<int32_t>(pages.size())) return;
   const TWPPageInfo& page = pages[static_cast<size_t>(pageIndex)];
@@ -572,13 +595,14 @@ void TWPPainter::PaintView(Canvas& canvas, const TWPRect& rect, const TWPPaintOp
       const TWPPageInfo& page = pages[k];
       if (page.PageTop > rect.Bottom) break;
       if (page.PageTop + page.PageHeight < rect.Top) continue;
-      const TWPRect paper{left, Clamp32(page.PageTop), left + pageWidth, Clamp32(page.PageTop + page.PageHeight)};
+      const TWPRect paper{left, Clamp32(page.PageTop), left + pageWidth,
+                          Clamp32(page.PageTop + page.PageHeight)};
       canvas.FillRect(paper.Intersected(rect), options.Paper);
       if (s.LayoutMode == wplayFullLayout)
-        PaintHeaderFooter(canvas, static_cast<int32_t>(k), left + f_.ToX(h.LeftMargin()), page.PageTop, gray,
-                          options);
-      PaintPageBody(canvas, static_cast<int32_t>(k), left + f_.ToX(h.LeftMargin()), 0, false, options,
-                    rect.Top, rect.Bottom);
+        PaintHeaderFooter(canvas, static_cast<int32_t>(k), left + f_.ToX(h.LeftMargin()),
+                          page.PageTop, gray, options);
+      PaintPageBody(canvas, static_cast<int32_t>(k), left + f_.ToX(h.LeftMargin()), 0, false,
+                    options, rect.Top, rect.Bottom);
       // Page edge with a shadow one unit further right and below.
       TWPPen pen;
       pen.Color = kWPBlack;

@@ -40,7 +40,7 @@ struct TWPLinePaint {
   int32_t PageIndex = 0;  // for page fields
   bool Gray = false;      // header or footer text in a page view
   bool Printing = false;
-  bool Selected = true;   // honour the document's selection
+  bool Selected = true;  // honour the document's selection
 };
 
 class TWPPainter {
@@ -70,8 +70,8 @@ class TWPPainter {
                   bool gray, const TWPPaintOptions& options);
   void PaintPageBody(Canvas& canvas, int32_t pageIndex, int32_t x, int64_t y, bool gray,
                      const TWPPaintOptions& options, int64_t clipTop, int64_t clipBottom);
-  void PaintHeaderFooter(Canvas& canvas, int32_t pageIndex, int32_t x, int64_t pageTop,
-                         bool gray, const TWPPaintOptions& options);
+  void PaintHeaderFooter(Canvas& canvas, int32_t pageIndex, int32_t x, int64_t pageTop, bool gray,
+                         const TWPPaintOptions& options);
   void PaintCell(Canvas& canvas, TParagraph& cell, const TWPLinePaint& where,
                  const TWPPaintOptions& options);
   void PaintBorders(Canvas& canvas, TParagraph& par, int32_t lineIndex, const TWPLineBox& box,

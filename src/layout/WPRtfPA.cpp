@@ -22,16 +22,22 @@ TWPRTFTextPaint::TWPRTFTextPaint(IWPMeasurer* measurer) {
 
 TWPRTFTextPaint::~TWPRTFTextPaint() = default;
 
-void TWPRTFTextPaint::SettingsChanged() { ReformatAll(); }
+void TWPRTFTextPaint::SettingsChanged() {
+  ReformatAll();
+}
 
 void TWPRTFTextPaint::OnCleared() {
   cache_->Reset();
   paginated_ = false;
 }
 
-void TWPRTFTextPaint::OnLoaded() { ReformatAll(); }
+void TWPRTFTextPaint::OnLoaded() {
+  ReformatAll();
+}
 
-void TWPRTFTextPaint::OnParagraphRemoved(TParagraph*) { paginated_ = false; }
+void TWPRTFTextPaint::OnParagraphRemoved(TParagraph*) {
+  paginated_ = false;
+}
 
 void TWPRTFTextPaint::MeasureParagraph(TParagraph* par) {
   if (!par) {
@@ -130,7 +136,9 @@ int32_t TWPRTFTextPaint::FirstPending() const {
   return body.Count();
 }
 
-bool TWPRTFTextPaint::HasPending() const { return FirstPending() < Body().Count(); }
+bool TWPRTFTextPaint::HasPending() const {
+  return FirstPending() < Body().Count();
+}
 
 void TWPRTFTextPaint::FormatRange(int32_t from, int64_t untilHeight) {
   TWPParagraphChain& body = Body();
@@ -188,13 +196,16 @@ void TWPRTFTextPaint::EnsureFormatted(int64_t bottom) {
     const int32_t first = FirstPending();
     if (first >= Body().Count()) break;
     busy_ = true;
-    FormatRange(first, std::max<int64_t>(bottom - paginator_->DocumentHeight(), 0) + WindowHeight());
+    FormatRange(first,
+                std::max<int64_t>(bottom - paginator_->DocumentHeight(), 0) + WindowHeight());
     busy_ = false;
     Paginate();
   }
 }
 
-int64_t TWPRTFTextPaint::Paginate() { return Paginate(-1); }
+int64_t TWPRTFTextPaint::Paginate() {
+  return Paginate(-1);
+}
 
 int64_t TWPRTFTextPaint::Paginate(int32_t changedFrom) {
   if (busy_) return paginator_->DocumentHeight();
@@ -232,8 +243,8 @@ const TWPPageInfo* TWPRTFTextPaint::PageInfo(int32_t page) {
   if (page < 0) return nullptr;
   if (!paginated_) Paginate();
   // Lay out until the page is complete (its successor exists) or everything is.
-  while (!paginator_->Complete() &&
-         static_cast<int32_t>(paginator_->Pages().size()) <= page + 1 && !busy_) {
+  while (!paginator_->Complete() && static_cast<int32_t>(paginator_->Pages().size()) <= page + 1 &&
+         !busy_) {
     const int32_t first = FirstPending();
     if (first >= Body().Count()) break;
     busy_ = true;
@@ -270,8 +281,10 @@ bool TWPRTFTextPaint::LineAt(int32_t x, int64_t y, TParagraph*& par, int32_t& li
   int32_t lo = 0, hi = std::min(end, body.Count()) - 1;
   while (lo < hi) {
     const int32_t mid = (lo + hi + 1) / 2;
-    if (top(body.At(mid), 0) <= y) lo = mid;
-    else hi = mid - 1;
+    if (top(body.At(mid), 0) <= y)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   par = body.At(lo);
   if (par->IsCell()) {
@@ -295,7 +308,8 @@ void TWPRTFTextPaint::PaintPage(Canvas& canvas, int32_t page, const TWPPaintOpti
   painter_->PaintPage(canvas, page, options);
 }
 
-void TWPRTFTextPaint::PaintRect(Canvas& canvas, const TWPRect& rect, const TWPPaintOptions& options) {
+void TWPRTFTextPaint::PaintRect(Canvas& canvas, const TWPRect& rect,
+                                const TWPPaintOptions& options) {
   if (busy_ || rect.IsEmpty()) return;
   EnsureFormatted(int64_t{rect.Bottom} + WindowHeight());
   painter_->PaintView(canvas, rect, options);

@@ -10,8 +10,8 @@
 #include "layout/WPLayoutTypes.h"
 #include "layout/WPLineFormatter.h"
 #include "layout/WPMetricsCache.h"
-#include "layout/WPPainter.h"
 #include "layout/WPPaginator.h"
+#include "layout/WPPainter.h"
 #include "model/WPRtfIO.h"
 #include "platform/WPMeasurer.h"
 
@@ -112,8 +112,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   std::unique_ptr<TWPLineFormatter> formatter_;
   std::unique_ptr<TWPPaginator> paginator_;
   std::unique_ptr<TWPPainter> painter_;
-  bool busy_ = false;          // re-entry guard
-  int32_t pendingFrom_ = 0;    // body paragraphs before this are formatted
+  bool busy_ = false;        // re-entry guard
+  int32_t pendingFrom_ = 0;  // body paragraphs before this are formatted
   bool paginated_ = false;
   int64_t formatted_ = 0;
 };

@@ -13,10 +13,10 @@ constexpr WrtStyle kReplaceNoHidden = kReplaceAll & ~(afsHidden | afsIsRTFCode);
 constexpr WrtStyle kReplaceBasic = afsBold | afsItalic | afsUnderline | afsStrikeOut;
 
 constexpr const char* kExplicitKeys[eaCount] = {
-    "IndentLeft", "IndentRight", "IndentFirst", "SpaceBefore", "MultSpaceBetween",
-    "SpaceBetween", "SpaceAfter", "BrdLines", "BrdWidth", "BrdColor", "Align", "Color",
-    "Shading", "Tabs", "Number", "NumLevel", "IsOutline", "BrdSpace", "KeepTogther",
-    "KeepWithNext"};
+    "IndentLeft",   "IndentRight", "IndentFirst", "SpaceBefore", "MultSpaceBetween",
+    "SpaceBetween", "SpaceAfter",  "BrdLines",    "BrdWidth",    "BrdColor",
+    "Align",        "Color",       "Shading",     "Tabs",        "Number",
+    "NumLevel",     "IsOutline",   "BrdSpace",    "KeepTogther", "KeepWithNext"};
 
 }  // namespace
 

@@ -40,7 +40,11 @@ class TWPAttrTable {
   uint32_t lastIndex_ = 0;
 };
 
-inline uint32_t InternAttr(const TAttr& a) { return TWPAttrTable::Global().Intern(a); }
-inline const TAttr& AttrOf(uint32_t index) { return TWPAttrTable::Global().Get(index); }
+inline uint32_t InternAttr(const TAttr& a) {
+  return TWPAttrTable::Global().Intern(a);
+}
+inline const TAttr& AttrOf(uint32_t index) {
+  return TWPAttrTable::Global().Get(index);
+}
 
 }  // namespace lumaro

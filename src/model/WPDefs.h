@@ -130,13 +130,32 @@ inline constexpr TParFlags pfOutlineCollapsed = 1u << 30;
 // Explicit paragraph attributes (TParagraph::ExplicitAttr), bit numbers; the key
 // names are those of style definitions.
 enum TWPExplicitAttr : uint8_t {
-  eaIndentLeft, eaIndentRight, eaIndentFirst, eaSpaceBefore, eaMultSpaceBetween,
-  eaSpaceBetween, eaSpaceAfter, eaBrdLines, eaBrdWidth, eaBrdColor, eaAlign, eaColor,
-  eaShading, eaTabs, eaNumber, eaNumLevel, eaIsOutline, eaBrdSpace, eaKeepTogther,
-  eaKeepWithNext, eaCount
+  eaIndentLeft,
+  eaIndentRight,
+  eaIndentFirst,
+  eaSpaceBefore,
+  eaMultSpaceBetween,
+  eaSpaceBetween,
+  eaSpaceAfter,
+  eaBrdLines,
+  eaBrdWidth,
+  eaBrdColor,
+  eaAlign,
+  eaColor,
+  eaShading,
+  eaTabs,
+  eaNumber,
+  eaNumLevel,
+  eaIsOutline,
+  eaBrdSpace,
+  eaKeepTogther,
+  eaKeepWithNext,
+  eaCount
 };
 const char* ExplicitAttrKey(TWPExplicitAttr bit);
-inline constexpr uint32_t ExplicitBit(TWPExplicitAttr bit) { return 1u << bit; }
+inline constexpr uint32_t ExplicitBit(TWPExplicitAttr bit) {
+  return 1u << bit;
+}
 
 // Line flags (TLine::LineFlags).
 inline constexpr uint16_t lfTextChanged = 1u << 0;

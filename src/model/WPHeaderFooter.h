@@ -13,8 +13,14 @@ namespace lumaro {
 
 enum TWPPagePropertyKind : uint8_t { wpIsHeader, wpIsFooter };
 enum TWPPagePropertyRange : uint8_t {
-  wpraOnAllPages, wpraOnOddPages, wpraOnEvenPages, wpraOnFirstPage, wpraOnLastPage,
-  wpraNotOnFirstAndLastPages, wpraNamed, wpraIgnored
+  wpraOnAllPages,
+  wpraOnOddPages,
+  wpraOnEvenPages,
+  wpraOnFirstPage,
+  wpraOnLastPage,
+  wpraNotOnFirstAndLastPages,
+  wpraNamed,
+  wpraIgnored
 };
 
 struct TWPSavedCursor {

@@ -127,8 +127,11 @@ TWPListItem* TWPCustomList::PrevItem() {
   return nullptr;
 }
 TWPListItem* TWPCustomList::Current() const {
-  return current_ >= 0 && current_ < Count() ? items_[static_cast<size_t>(current_)].get() : nullptr;
+  return current_ >= 0 && current_ < Count() ? items_[static_cast<size_t>(current_)].get()
+                                             : nullptr;
 }
-void TWPCustomList::SetCurrent(TWPListItem* item) { current_ = item ? IndexOf(item) : -1; }
+void TWPCustomList::SetCurrent(TWPListItem* item) {
+  current_ = item ? IndexOf(item) : -1;
+}
 
 }  // namespace lumaro

@@ -22,8 +22,9 @@ size_t TWPParagraphChain::FindBlock(int32_t seqNr) const {
   if (hint_ < blocks_.size() && holds(hint_)) return hint_;
   if (hint_ + 1 < blocks_.size() && holds(hint_ + 1)) return ++hint_;
   // The last block whose first number is <= seqNr.
-  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), seqNr,
-                             [](int32_t s, const std::unique_ptr<TWPParBlock>& b) { return s < b->Start; });
+  auto it = std::upper_bound(
+      blocks_.begin(), blocks_.end(), seqNr,
+      [](int32_t s, const std::unique_ptr<TWPParBlock>& b) { return s < b->Start; });
   hint_ = it == blocks_.begin() ? 0 : static_cast<size_t>(it - blocks_.begin()) - 1;
   return hint_;
 }
@@ -93,8 +94,9 @@ void TWPParagraphChain::SplitIfFull(size_t at) {
   const size_t half = full.Pars.size() / 2;
   TWPParBlock* second = NewBlock(at + 1);
   TWPParBlock& first = *blocks_[at];
-  second->Pars.assign(std::make_move_iterator(first.Pars.begin() + static_cast<std::ptrdiff_t>(half)),
-                      std::make_move_iterator(first.Pars.end()));
+  second->Pars.assign(
+      std::make_move_iterator(first.Pars.begin() + static_cast<std::ptrdiff_t>(half)),
+      std::make_move_iterator(first.Pars.end()));
   first.Pars.resize(half);
   first.LengthsValid = false;
   Relink(*second, 0);

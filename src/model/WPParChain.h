@@ -42,7 +42,9 @@ class TWPParagraphChain {
 
   int32_t Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
-  TParagraph* First() const { return blocks_.empty() ? nullptr : blocks_.front()->Pars.front().get(); }
+  TParagraph* First() const {
+    return blocks_.empty() ? nullptr : blocks_.front()->Pars.front().get();
+  }
   TParagraph* Last() const { return blocks_.empty() ? nullptr : blocks_.back()->Pars.back().get(); }
   // The paragraph with this SeqNr; nullptr outside 0 .. Count() - 1.
   TParagraph* At(int32_t seqNr) const;

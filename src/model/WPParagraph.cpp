@@ -8,7 +8,9 @@
 
 namespace lumaro {
 
-TParagraph::TParagraph() { lines_.emplace_back(); }
+TParagraph::TParagraph() {
+  lines_.emplace_back();
+}
 TParagraph::~TParagraph() = default;
 
 std::unique_ptr<TParagraph> TParagraph::Clone() const {
@@ -27,8 +29,12 @@ std::unique_ptr<TParagraph> TParagraph::Clone() const {
   return p;
 }
 
-TParagraph* TParagraph::Next() const { return chain_ ? chain_->After(*this) : nullptr; }
-TParagraph* TParagraph::Prev() const { return chain_ ? chain_->Before(*this) : nullptr; }
+TParagraph* TParagraph::Next() const {
+  return chain_ ? chain_->After(*this) : nullptr;
+}
+TParagraph* TParagraph::Prev() const {
+  return chain_ ? chain_->Before(*this) : nullptr;
+}
 
 TLine& TParagraph::NoLine() {
   thread_local TLine none;
@@ -42,7 +48,9 @@ std::u32string_view TParagraph::Text(int32_t from, int32_t count) const {
   return std::u32string_view(text_).substr(static_cast<size_t>(from), static_cast<size_t>(count));
 }
 
-void TParagraph::SetAttr(int32_t i, const TAttr& a) { SetAttrIndex(i, InternAttr(a)); }
+void TParagraph::SetAttr(int32_t i, const TAttr& a) {
+  SetAttrIndex(i, InternAttr(a));
+}
 
 void TParagraph::SetAttrIndex(int32_t i, uint32_t index) {
   if (i < 0 || i >= Length()) return;

@@ -51,9 +51,9 @@ struct TWPParFormat {
   int32_t NumberStyle = 0;   // numbering style number; 0 = not numbered
   uint8_t NumberLevel = 0;   // outline level 1..9 in the low nibble
   uint8_t ParColor = 0;
-  uint8_t ParShading = 0;    // percent 0..100
+  uint8_t ParShading = 0;  // percent 0..100
   uint8_t Alignment = paralLeft;
-  int32_t StyleNr = 0;       // 1-based position in the document's style names
+  int32_t StyleNr = 0;  // 1-based position in the document's style names
   int32_t ParId = 0;
   TWPTabSet TabSet;
   TWPBorder Border;
@@ -68,9 +68,9 @@ struct TWPParFormat {
 struct TLine {
   int32_t Start = 0;  // offset of the first character in the paragraph
   int32_t Len = 0;
-  int32_t Top = 0;    // layout units
-  int32_t Height = 0; // device units
-  int32_t Base = 0;   // device units, top to baseline
+  int32_t Top = 0;                                          // layout units
+  int32_t Height = 0;                                       // device units
+  int32_t Base = 0;                                         // device units, top to baseline
   int32_t StretchStart = 0, SpaceWidth = 0, Remainder = 0;  // justification
   int32_t PageIndex = 0;
   int32_t SpaceAbove = 0, SpaceBelow = 0;
@@ -160,7 +160,7 @@ class TParagraph : public TWPParFormat {
 
   int32_t Id = 0;
   int32_t ListNumber = 0;
-  TWPSeqNr SeqNr;          // position in its chain, from 0
+  TWPSeqNr SeqNr;  // position in its chain, from 0
   int32_t LinesBefore = 0;
   std::unique_ptr<TWPCell> Cell;
   std::vector<std::unique_ptr<TParObject>> ParObjects;
@@ -179,7 +179,9 @@ class TParagraph : public TWPParFormat {
   // attribute (the attribute of the position behind the last character).
   bool Inside(int32_t i) const { return i >= 0 && i < Length(); }
   char32_t Char(int32_t i) const { return Inside(i) ? text_[static_cast<size_t>(i)] : U'\0'; }
-  uint32_t AttrIndex(int32_t i) const { return Inside(i) ? attrs_[static_cast<size_t>(i)] : endAttr_; }
+  uint32_t AttrIndex(int32_t i) const {
+    return Inside(i) ? attrs_[static_cast<size_t>(i)] : endAttr_;
+  }
   const TAttr& Attr(int32_t i) const { return AttrOf(AttrIndex(i)); }
   const uint32_t* AttrIndexes() const { return attrs_.data(); }
   void SetAttr(int32_t i, const TAttr& a);
@@ -209,7 +211,9 @@ class TParagraph : public TWPParFormat {
   int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
   // A line index outside 0 .. LineCount() - 1 answers an empty line that belongs to no
   // paragraph; what is written to it is lost.
-  TLine& Line(int32_t i) { return i >= 0 && i < LineCount() ? lines_[static_cast<size_t>(i)] : NoLine(); }
+  TLine& Line(int32_t i) {
+    return i >= 0 && i < LineCount() ? lines_[static_cast<size_t>(i)] : NoLine();
+  }
   const TLine& Line(int32_t i) const {
     return i >= 0 && i < LineCount() ? lines_[static_cast<size_t>(i)] : NoLine();
   }

@@ -50,7 +50,8 @@ void TWPProgress::End() {
   if (stack_.empty()) return;
   int end = static_cast<int>(stack_.back().End);
   stack_.pop_back();
-  if (!stack_.empty()) stack_.back().Current = std::max(stack_.back().Current, static_cast<double>(end));
+  if (!stack_.empty())
+    stack_.back().Current = std::max(stack_.back().Current, static_cast<double>(end));
   Report(stack_.empty() ? 0 : end);
 }
 

@@ -14,9 +14,9 @@ namespace lumaro {
 namespace {
 
 bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -46,8 +46,7 @@ TWPLoadReport MakeLoadReport(int result, const std::string& message, const std::
   if (result == wpioOK) {
     report.Outcome = repairs.empty() ? TWPLoadOutcome::Clean : TWPLoadOutcome::Repaired;
   } else {
-    report.Outcome =
-        result == wpioIncomplete ? TWPLoadOutcome::Recovered : TWPLoadOutcome::Failed;
+    report.Outcome = result == wpioIncomplete ? TWPLoadOutcome::Recovered : TWPLoadOutcome::Failed;
     report.Loss = message;
   }
   return report;
@@ -69,9 +68,11 @@ TWPIOClassRegistry& TWPIOClassRegistry::Instance() {
   return registry;
 }
 
-const TWPIOClassRegistry::Entry* TWPIOClassRegistry::Find(std::string_view name, bool reader) const {
+const TWPIOClassRegistry::Entry* TWPIOClassRegistry::Find(std::string_view name,
+                                                          bool reader) const {
   for (const Entry& e : entries_)
-    if (IEquals(e.Name, name) && (reader ? static_cast<bool>(e.Reader) : static_cast<bool>(e.Writer)))
+    if (IEquals(e.Name, name) &&
+        (reader ? static_cast<bool>(e.Reader) : static_cast<bool>(e.Writer)))
       return &e;
   return nullptr;
 }
@@ -100,8 +101,12 @@ std::unique_ptr<TWPCustomTextWriter> TWPIOClassRegistry::CreateWriter(std::strin
   return e ? e->Writer() : nullptr;
 }
 
-bool TWPIOClassRegistry::HasReader(std::string_view name) const { return Find(name, true) != nullptr; }
-bool TWPIOClassRegistry::HasWriter(std::string_view name) const { return Find(name, false) != nullptr; }
+bool TWPIOClassRegistry::HasReader(std::string_view name) const {
+  return Find(name, true) != nullptr;
+}
+bool TWPIOClassRegistry::HasWriter(std::string_view name) const {
+  return Find(name, false) != nullptr;
+}
 
 TDefaultReaderWriter& TDefaultReaderWriter::Instance() {
   static TDefaultReaderWriter names;
@@ -118,7 +123,9 @@ std::string TWPRTFTextIo::SniffFormat(TWPStream& stream) {
   stream.Seek(start);
   const auto& names = TDefaultReaderWriter::Instance();
   size_t i = 0;
-  while (i < n && (buf[i] == ' ' || buf[i] == '\n' || buf[i] == '\r' || buf[i] == '\t' || buf[i] == 8)) ++i;
+  while (i < n &&
+         (buf[i] == ' ' || buf[i] == '\n' || buf[i] == '\r' || buf[i] == '\t' || buf[i] == 8))
+    ++i;
   if (n - i >= 5 && std::memcmp(buf + i, "{\\rtf", 5) == 0) return names.RTFReader;
   // Look for a known tag in the first 2000 bytes.
   const size_t limit = std::min<size_t>(n, 2000);
@@ -235,9 +242,7 @@ int TWPRTFTextIo::LoadFromFile(const std::filesystem::path& fileName) {
   FileExtension = UpperExtension(fileName);
   struct Restore {
     TWPRTFTextIo& io;
-    ~Restore() {
-      io.FileExtension.clear();
-    }
+    ~Restore() { io.FileExtension.clear(); }
   } restore{*this};
   int r = LoadFromStream(in, fileName);
   if (r == wpioOK && in.HadError()) {
@@ -304,8 +309,9 @@ int TWPRTFTextIo::SaveRangeToStream(TWPStream& stream, TWPPosition from, TWPPosi
   else if (IEquals(format, "ANSI"))
     name = names.ANSIWriter;
   else if (format.empty() || IEquals(format, "AUTO"))
-    name = (MemoryFormat() == fmPlainText || (IsEmpty() && !HasHeaderFooterText())) ? names.ANSIWriter
-                                                                                 : names.RTFWriter;
+    name = (MemoryFormat() == fmPlainText || (IsEmpty() && !HasHeaderFooterText()))
+               ? names.ANSIWriter
+               : names.RTFWriter;
   else
     name = format;
   auto writer = TWPIOClassRegistry::Instance().CreateWriter(name);

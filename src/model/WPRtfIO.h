@@ -38,7 +38,9 @@ struct TWPLoadReport {
   std::string Loss;     // what may be missing (Recovered) or why the load failed (Failed)
 
   // Text may be missing, or nothing was read.
-  bool Lossy() const { return Outcome == TWPLoadOutcome::Recovered || Outcome == TWPLoadOutcome::Failed; }
+  bool Lossy() const {
+    return Outcome == TWPLoadOutcome::Recovered || Outcome == TWPLoadOutcome::Failed;
+  }
   // "repaired: ...; text may be missing: ..." in one line, empty for a clean load.
   std::string Summary() const;
 };
@@ -52,10 +54,10 @@ class TWPCustomTextReader {
 
   // Set by the load driver before reading.
   TWPRTFText* Engine = nullptr;
-  std::filesystem::path BasePath;   // folder of the file, for relative names
-  TWPParFormat ParTemplate;         // properties each new paragraph copies
-  TAttr CurrentAttr;                // attribute stamped on every character
-  TParagraph* ContinueIn = nullptr; // paragraph to continue in (an empty document's)
+  std::filesystem::path BasePath;    // folder of the file, for relative names
+  TWPParFormat ParTemplate;          // properties each new paragraph copies
+  TAttr CurrentAttr;                 // attribute stamped on every character
+  TParagraph* ContinueIn = nullptr;  // paragraph to continue in (an empty document's)
 
   int Result() const { return result_; }
   const std::string& Message() const { return message_; }

@@ -100,7 +100,8 @@ int32_t TWPRTFText::NewParagraph(TParagraph*& after) {
   p->ExplicitAttr = a.ExplicitAttr;
   if (!a.IsCell()) p->TabSet = a.TabSet;
   // Saturates: list numbers never wrap to negative values.
-  if (p->NumberStyle != 0) p->ListNumber = a.ListNumber < INT32_MAX ? a.ListNumber + 1 : a.ListNumber;
+  if (p->NumberStyle != 0)
+    p->ListNumber = a.ListNumber < INT32_MAX ? a.ListNumber + 1 : a.ListNumber;
   p->SetEndAttrIndex(a.LastAttrIndex());
   p->Flags &= ~(pfOutline | pfNoWordWrap);
   if (a.Flags & (pfMergeStart | pfMergeEnd)) {
@@ -267,7 +268,9 @@ bool TWPRTFText::IsEmpty() const {
   return c.Empty() || (c.Count() == 1 && c.First()->Empty());
 }
 
-int32_t TWPRTFText::ParagraphCount() const { return IsEmpty() ? 0 : active_->Count(); }
+int32_t TWPRTFText::ParagraphCount() const {
+  return IsEmpty() ? 0 : active_->Count();
+}
 
 std::u32string TWPRTFText::ParagraphText(int32_t index) const {
   const TParagraph* p = active_->At(index);
@@ -311,7 +314,9 @@ void TWPRTFText::SetAbsPos(int64_t pos) {
 
 TColor TWPRTFText::ShadeColor(int index, int percent) const {
   TColor c = header_.ColorOf(index);
-  auto shade = [percent](int ch) { return static_cast<uint8_t>(255 - MulDiv(255 - ch, percent, 100)); };
+  auto shade = [percent](int ch) {
+    return static_cast<uint8_t>(255 - MulDiv(255 - ch, percent, 100));
+  };
   return WPRGB(shade(GetRValue(c)), shade(GetGValue(c)), shade(GetBValue(c)));
 }
 
@@ -611,7 +616,8 @@ bool TWPRTFText::CheckInvariants(std::string* why) const {
 
 size_t TWPRTFText::MemoryUsage() const {
   size_t n = sizeof(*this);
-  for (int32_t i = 0; i < body_.Count(); ++i) n += body_.At(i)->MemoryUsage() + sizeof(void*) + sizeof(int64_t);
+  for (int32_t i = 0; i < body_.Count(); ++i)
+    n += body_.At(i)->MemoryUsage() + sizeof(void*) + sizeof(int64_t);
   return n;
 }
 

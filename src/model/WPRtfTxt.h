@@ -77,7 +77,8 @@ class TWPRTFText {
   TWPSpecialTextProperty* ActiveItem() const { return activeItem_; }
   TWPHeaderFooterCollection& HeaderFooters() { return headerFooters_; }
 
-  TWPSpecialTextProperty* FindHeaderFooter(TWPPagePropertyRange range, TWPPagePropertyKind kind) const;
+  TWPSpecialTextProperty* FindHeaderFooter(TWPPagePropertyRange range,
+                                           TWPPagePropertyKind kind) const;
   TWPSpecialTextProperty* GetHeaderFooter(TWPPagePropertyRange range, TWPPagePropertyKind kind);
   TWPSpecialTextProperty* AddHeaderFooter(TWPPagePropertyRange range, TWPPagePropertyKind kind);
   TWPSpecialTextProperty* HeaderFooterForPage(int32_t pageIndex, TWPPagePropertyKind kind,

@@ -1,9 +1,10 @@
 // The document header: page format, font/colour/tab tables.
 #include "model/WPTextHeader.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/WPUnits.h"
 
@@ -27,9 +28,8 @@ int32_t SizeToTwips(bool metric, float v) {
 }
 
 constexpr uint8_t kStandardColors[16][3] = {
-    {0, 0, 0},       {255, 0, 0},     {0, 128, 0},     {0, 0, 255},
-    {255, 255, 0},   {255, 0, 255},   {128, 0, 128},   {128, 0, 0},
-    {0, 255, 0},     {0, 255, 255},   {0, 128, 128},   {0, 0, 128},
+    {0, 0, 0},       {255, 0, 0},     {0, 128, 0},     {0, 0, 255},   {255, 255, 0}, {255, 0, 255},
+    {128, 0, 128},   {128, 0, 0},     {0, 255, 0},     {0, 255, 255}, {0, 128, 128}, {0, 0, 128},
     {255, 255, 255}, {192, 192, 192}, {128, 128, 128}, {0, 0, 0},
 };
 
@@ -39,14 +39,22 @@ TColor ColorToRGB(TColor c) {
   if ((c & 0x80000000u) == 0) return c & 0xFFFFFF;
   // A fixed light theme for the Windows system colour indexes.
   switch (c & 0xFF) {
-    case 5: return WPRGB(255, 255, 255);   // window
-    case 8: return WPRGB(0, 0, 0);         // window text
-    case 13: return WPRGB(0, 120, 215);    // highlight
-    case 14: return WPRGB(255, 255, 255);  // highlight text
-    case 15: return WPRGB(240, 240, 240);  // button face
-    case 16: return WPRGB(160, 160, 160);  // button shadow
-    case 18: return WPRGB(0, 0, 0);        // button text
-    default: return WPRGB(128, 128, 128);
+    case 5:
+      return WPRGB(255, 255, 255);  // window
+    case 8:
+      return WPRGB(0, 0, 0);  // window text
+    case 13:
+      return WPRGB(0, 120, 215);  // highlight
+    case 14:
+      return WPRGB(255, 255, 255);  // highlight text
+    case 15:
+      return WPRGB(240, 240, 240);  // button face
+    case 16:
+      return WPRGB(160, 160, 160);  // button shadow
+    case 18:
+      return WPRGB(0, 0, 0);  // button text
+    default:
+      return WPRGB(128, 128, 128);
   }
 }
 
@@ -255,8 +263,12 @@ int TTextHeader::FindFont(const std::string& name, int charset) {
   return 0;
 }
 
-const TWPFontSlot& TTextHeader::Font(int index) const { return fonts_[index & 0xFF]; }
-TWPFontSlot& TTextHeader::FontSlot(int index) { return fonts_[index & 0xFF]; }
+const TWPFontSlot& TTextHeader::Font(int index) const {
+  return fonts_[index & 0xFF];
+}
+TWPFontSlot& TTextHeader::FontSlot(int index) {
+  return fonts_[index & 0xFF];
+}
 
 int TTextHeader::FontCount() const {
   int n = 0;

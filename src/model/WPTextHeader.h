@@ -17,15 +17,28 @@ using TColor = uint32_t;
 constexpr TColor WPRGB(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<TColor>(r) | static_cast<TColor>(g) << 8 | static_cast<TColor>(b) << 16;
 }
-constexpr uint8_t GetRValue(TColor c) { return c & 0xFF; }
-constexpr uint8_t GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr uint8_t GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr uint8_t GetRValue(TColor c) {
+  return c & 0xFF;
+}
+constexpr uint8_t GetGValue(TColor c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr uint8_t GetBValue(TColor c) {
+  return (c >> 16) & 0xFF;
+}
 inline constexpr TColor clBtnFace = 0x8000000F;
 // Resolves system colours to RGB with a fixed light theme.
 TColor ColorToRGB(TColor c);
 
 enum TWPPageSettings : uint8_t {
-  wp_Custom, wp_Letter, wp_Legal, wp_Executive, wp_DinA3, wp_DinA4, wp_DinA5, wp_DinA6
+  wp_Custom,
+  wp_Letter,
+  wp_Legal,
+  wp_Executive,
+  wp_DinA3,
+  wp_DinA4,
+  wp_DinA5,
+  wp_DinA6
 };
 
 struct TWPPageSizeInfo {
@@ -40,9 +53,9 @@ int32_t PageSizeWidth(TWPPageSettings ps);
 int32_t PageSizeHeight(TWPPageSettings ps);
 
 struct TWPFontSlot {
-  std::string Name;     // empty = free slot
-  int32_t Family = 0;   // pitch and family
-  int32_t Charset = -1; // -1 = unspecified
+  std::string Name;      // empty = free slot
+  int32_t Family = 0;    // pitch and family
+  int32_t Charset = -1;  // -1 = unspecified
 };
 
 struct TWPColorEntry {
@@ -50,7 +63,7 @@ struct TWPColorEntry {
   bool Used = false;
 };
 
-inline constexpr int kMaxFonts = 255;    // slots 0..254 are used
+inline constexpr int kMaxFonts = 255;  // slots 0..254 are used
 inline constexpr int kMaxColors = 256;
 inline constexpr int kMaxTabs = 64;
 
@@ -58,8 +71,12 @@ inline constexpr int kMaxTabs = 64;
 struct TWPTabSet {
   uint64_t Bits = 0;
   bool Has(int slot) const { return slot >= 0 && slot < 64 && (Bits >> slot) & 1u; }
-  void Add(int slot) { if (slot >= 0 && slot < 64) Bits |= uint64_t{1} << slot; }
-  void Remove(int slot) { if (slot >= 0 && slot < 64) Bits &= ~(uint64_t{1} << slot); }
+  void Add(int slot) {
+    if (slot >= 0 && slot < 64) Bits |= uint64_t{1} << slot;
+  }
+  void Remove(int slot) {
+    if (slot >= 0 && slot < 64) Bits &= ~(uint64_t{1} << slot);
+  }
   bool Empty() const { return Bits == 0; }
   bool operator==(const TWPTabSet&) const = default;
 };
@@ -84,7 +101,8 @@ class TTextHeader {
   int32_t RoundTabsDivForInch = 90;
   int32_t RoundTabsDivForCm = 144;
   TWPUnit UsedUnit = UnitCm;
-  TStoreOptions StoreOptions = soAllStylesInCollection | soWordHyperLinkFormat | soWriteObjectsAsRTFBinary;
+  TStoreOptions StoreOptions =
+      soAllStylesInCollection | soWordHyperLinkFormat | soWriteObjectsAsRTFBinary;
   THTMLStoreOptions HTMLStoreOptions = 0;
   TLoadOptions LoadOptions = loAddReadParagraphStyles | loOverwriteParagraphStyleAttr;
   char32_t DecimalTabChar = 0;  // 0 = the locale's decimal separator
@@ -111,10 +129,22 @@ class TTextHeader {
   int32_t RightMargin() const { return rightMargin_; }
   int32_t TopMargin() const { return topMargin_; }
   int32_t BottomMargin() const { return bottomMargin_; }
-  void SetLeftMargin(int32_t v) { leftMargin_ = v; Changed(); }
-  void SetRightMargin(int32_t v) { rightMargin_ = v; Changed(); }
-  void SetTopMargin(int32_t v) { topMargin_ = v; Changed(); }
-  void SetBottomMargin(int32_t v) { bottomMargin_ = v; Changed(); }
+  void SetLeftMargin(int32_t v) {
+    leftMargin_ = v;
+    Changed();
+  }
+  void SetRightMargin(int32_t v) {
+    rightMargin_ = v;
+    Changed();
+  }
+  void SetTopMargin(int32_t v) {
+    topMargin_ = v;
+    Changed();
+  }
+  void SetBottomMargin(int32_t v) {
+    bottomMargin_ = v;
+    Changed();
+  }
   int32_t MarginHeader() const { return marginHeader_; }
   int32_t MarginFooter() const { return marginFooter_; }
   void SetMarginHeader(int32_t v) { marginHeader_ = v; }
@@ -122,7 +152,10 @@ class TTextHeader {
   bool Landscape() const { return landscape_; }
   void SetLandscape(bool v);
   bool MarginMirror() const { return marginMirror_; }
-  void SetMarginMirror(bool v) { marginMirror_ = v; Changed(); }
+  void SetMarginMirror(bool v) {
+    marginMirror_ = v;
+    Changed();
+  }
   int32_t DefaultTabstop() const { return defaultTabstop_; }
   void SetDefaultTabstop(int32_t v);
   // Text area in twips (layout width minus both margins), never below 0.
@@ -143,8 +176,8 @@ class TTextHeader {
   int32_t ToDeviceY(int32_t twips) const;
 
   // ---- notifications
-  std::function<void(int)> OnChange;        // after each page-format change (flag 1)
-  std::function<void()> OnTabTableFull;     // installed by the document (purge)
+  std::function<void(int)> OnChange;     // after each page-format change (flag 1)
+  std::function<void()> OnTabTableFull;  // installed by the document (purge)
   void BeginUpdate() { ++updateLock_; }
   void EndUpdate();
   bool Locked() const { return updateLock_ > 0; }

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+  return std::strerror(error);
+}
 
 // A name for the temporary file: hidden, beside the target, unlikely to exist, and short
 // enough for the folder even when the target's own name is at the system's limit.
@@ -183,8 +185,8 @@ void TWPAtomicFile::PutInPlace() {
     if (int error = RenameNoReplace(temp_, target_)) {
       Discard();
       if (error == EEXIST)
-        throw EWPFileExistsError(WPFormat(WPLoadStr("meCannotCreateFile"), shown_.string()) +
-                                 ": " + Reason(EEXIST));
+        throw EWPFileExistsError(WPFormat(WPLoadStr("meCannotCreateFile"), shown_.string()) + ": " +
+                                 Reason(EEXIST));
       Fail("meCannotCreateFile", error);
     }
     temp_.clear();
@@ -229,7 +231,8 @@ void TWPAtomicFile::PutInPlace() {
   if (!backup.empty() && options_.Backup == TWPBackup::WhileSaving) ::unlink(backup.c_str());
 }
 
-void WPWriteFileAtomic(const fs::path& target, std::string_view bytes, TWPAtomicFileOptions options) {
+void WPWriteFileAtomic(const fs::path& target, std::string_view bytes,
+                       TWPAtomicFileOptions options) {
   TWPAtomicFile file(target, options);
   file.Write(bytes);
   file.Commit();

@@ -20,8 +20,7 @@ TWPFontResolver::TWPFontResolver() : impl_(std::make_unique<Impl>()) {
   impl_->Config = FcInitLoadConfigAndFonts();
 }
 
-TWPFontResolver::TWPFontResolver(const std::string& config_file)
-    : impl_(std::make_unique<Impl>()) {
+TWPFontResolver::TWPFontResolver(const std::string& config_file) : impl_(std::make_unique<Impl>()) {
   impl_->Config = FcConfigCreate();
   if (!FcConfigParseAndLoad(impl_->Config, reinterpret_cast<const FcChar8*>(config_file.c_str()),
                             FcTrue) ||
@@ -152,8 +151,8 @@ std::string_view TWPFontResolver::MetricCompatibleFamily(std::string_view family
   return {};
 }
 
-TWPResolvedFont TWPFontResolver::MatchPreferringMetricCompatible(std::string_view family,
-                                                                 bool bold, bool italic) {
+TWPResolvedFont TWPFontResolver::MatchPreferringMetricCompatible(std::string_view family, bool bold,
+                                                                 bool italic) {
   TWPResolvedFont found = Match(family, bold, italic);
   if (!found.Substituted) return found;
   // fontconfig's own rules may rank a look-alike with other widths first (URW's

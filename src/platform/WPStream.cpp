@@ -1,10 +1,11 @@
 // Byte streams: memory, borrowed span and file.
 #include "platform/WPStream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/WPExceptions.h"
 #include "platform/WPStrings.h"
@@ -93,7 +94,9 @@ bool TWPFileStream::Seek(int64_t position) {
   return file_ && position >= 0 && fseeko(file_, position, SEEK_SET) == 0;
 }
 
-int64_t TWPFileStream::Position() const { return file_ ? ftello(file_) : 0; }
+int64_t TWPFileStream::Position() const {
+  return file_ ? ftello(file_) : 0;
+}
 
 int64_t TWPFileStream::Size() const {
   if (!file_) return 0;

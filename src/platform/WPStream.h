@@ -50,7 +50,10 @@ class TWPMemoryStream final : public TWPStream {
 
   const std::vector<uint8_t>& Data() const { return data_; }
   std::string ToString() const { return std::string(data_.begin(), data_.end()); }
-  void Clear() { data_.clear(); pos_ = 0; }
+  void Clear() {
+    data_.clear();
+    pos_ = 0;
+  }
 
  private:
   std::vector<uint8_t> data_;

@@ -24,18 +24,34 @@ constexpr int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 }
 
 // Twips to device units at the given dots per inch, and back.
-constexpr int32_t TwipsToDevice(int32_t twips, int32_t dpi) { return MulDiv(twips, dpi, kTwipsPerInch); }
+constexpr int32_t TwipsToDevice(int32_t twips, int32_t dpi) {
+  return MulDiv(twips, dpi, kTwipsPerInch);
+}
 constexpr int32_t DeviceToTwips(int32_t device, int32_t dpi) {
   return dpi <= 0 ? 0 : MulDiv(device, kTwipsPerInch, dpi);
 }
 
-constexpr int32_t RoundToInt(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
+constexpr int32_t RoundToInt(double v) {
+  return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
 
-constexpr int32_t InchToTwips(double inches) { return RoundToInt(inches * kTwipsPerInch); }
-constexpr int32_t CmToTwips(double cm) { return RoundToInt(cm * kTwipsPerCm); }
-constexpr int32_t PointToTwips(double points) { return RoundToInt(points * kTwipsPerPoint); }
-constexpr double TwipsToInch(int32_t twips) { return twips / static_cast<double>(kTwipsPerInch); }
-constexpr double TwipsToCm(int32_t twips) { return twips / kTwipsPerCm; }
-constexpr double TwipsToPoint(int32_t twips) { return twips / static_cast<double>(kTwipsPerPoint); }
+constexpr int32_t InchToTwips(double inches) {
+  return RoundToInt(inches * kTwipsPerInch);
+}
+constexpr int32_t CmToTwips(double cm) {
+  return RoundToInt(cm * kTwipsPerCm);
+}
+constexpr int32_t PointToTwips(double points) {
+  return RoundToInt(points * kTwipsPerPoint);
+}
+constexpr double TwipsToInch(int32_t twips) {
+  return twips / static_cast<double>(kTwipsPerInch);
+}
+constexpr double TwipsToCm(int32_t twips) {
+  return twips / kTwipsPerCm;
+}
+constexpr double TwipsToPoint(int32_t twips) {
+  return twips / static_cast<double>(kTwipsPerPoint);
+}
 
 }  // namespace lumaro

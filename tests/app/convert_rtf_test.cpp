@@ -66,7 +66,8 @@ TEST(ConverterRtf, TextBecomesRtfAndUnclosedRtfIsClosed) {
             std::string::npos);
   // A file that misses its final braces is closed as other readers close it.
   EXPECT_EQ(err, "");
-  EXPECT_NE(test::ReadFile(dir / "o" / "broken.rtf").find("text that never ends"), std::string::npos);
+  EXPECT_NE(test::ReadFile(dir / "o" / "broken.rtf").find("text that never ends"),
+            std::string::npos);
 }
 
 TEST(ConverterRtf, StyleSheetAndVisibleTextSurvive) {
@@ -79,13 +80,15 @@ TEST(ConverterRtf, StyleSheetAndVisibleTextSurvive) {
                   "\\pard\\s1\\b\\fs32 Title\\par\\pard See {\\field{\\*\\fldinst HYPERLINK "
                   "\"https://example.org/\"}{\\fldrslt the site}}.}");
   std::string err;
-  ASSERT_EQ(Convert({"--convert-to", "rtf", "--outdir", (dir / "rtf").string(), (dir / "doc.rtf").string()},
+  ASSERT_EQ(Convert({"--convert-to", "rtf", "--outdir", (dir / "rtf").string(),
+                     (dir / "doc.rtf").string()},
                     &err),
             0)
       << err;
   const std::string rtf = test::ReadFile(dir / "rtf" / "doc.rtf");
   EXPECT_NE(rtf.find("\\b1\\fs32\\sbasedon"), std::string::npos) << rtf;
-  ASSERT_EQ(Convert({"--convert-to", "txt", "--outdir", (dir / "txt").string(), (dir / "doc.rtf").string()},
+  ASSERT_EQ(Convert({"--convert-to", "txt", "--outdir", (dir / "txt").string(),
+                     (dir / "doc.rtf").string()},
                     &err),
             0)
       << err;

@@ -1,11 +1,12 @@
 // The headless converter's command line.
+#include "app/Convert.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "ConvertTestSupport.h"
-#include "app/Convert.h"
 #include "support/TestSupport.h"
 
 namespace lumaro {
@@ -15,7 +16,9 @@ namespace fs = std::filesystem;
 
 using ConvertResult = test::TConvertRun;
 
-ConvertResult Convert(std::vector<std::string> args) { return test::RunConvert(args); }
+ConvertResult Convert(std::vector<std::string> args) {
+  return test::RunConvert(args);
+}
 
 TEST(Converter, ConvertsTextFilesInEveryEncoding) {
   auto dir = test::ScratchDir();
@@ -23,8 +26,9 @@ TEST(Converter, ConvertsTextFilesInEveryEncoding) {
   test::WriteFile(dir / "utf8.txt", "caf\xc3\xa9\nline");
   test::WriteFile(dir / "greek.txt", "\xce\xb1\xce\xb2\n");
   auto out = dir / "out";
-  ConvertResult r = Convert({"--convert-to", "txt", "--outdir", out.string(), (dir / "latin.txt").string(),
-                   (dir / "utf8.txt").string(), (dir / "greek.txt").string()});
+  ConvertResult r =
+      Convert({"--convert-to", "txt", "--outdir", out.string(), (dir / "latin.txt").string(),
+               (dir / "utf8.txt").string(), (dir / "greek.txt").string()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(test::ReadFile(out / "latin.txt"), "caf\xe9\r\nline");
   EXPECT_EQ(test::ReadFile(out / "utf8.txt"), "caf\xe9\r\nline");
@@ -35,8 +39,9 @@ TEST(Converter, FailuresAreReportedPerFileAndNothingIsOverwritten) {
   auto dir = test::ScratchDir();
   test::WriteFile(dir / "good.txt", "fine");
   test::WriteFile(dir / "binary.txt", std::string("ab\0\x01\x02zz", 7));
-  ConvertResult r = Convert({"--convert-to=txt", "--outdir", (dir / "o").string(), (dir / "missing.txt").string(),
-                   (dir / "good.txt").string(), (dir / "binary.txt").string()});
+  ConvertResult r =
+      Convert({"--convert-to=txt", "--outdir", (dir / "o").string(), (dir / "missing.txt").string(),
+               (dir / "good.txt").string(), (dir / "binary.txt").string()});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("missing.txt: no such file"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir / "o" / "good.txt"));

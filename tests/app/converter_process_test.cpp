@@ -139,7 +139,7 @@ TEST(ConverterProcess, FailuresAreReportedAsFailedAndLeaveNothingBehind) {
   for (const Case& c : cases) {
     TFakeSoffice fake(dir / ("bin" + std::to_string(++n)), c.action);
     // Long enough for the fake converter on a busy machine; the slow one sleeps far longer.
-  TLibreOfficeConverters converters({}, 3s);
+    TLibreOfficeConverters converters({}, 3s);
     std::string rtf;
     QString message;
     EXPECT_FALSE(converters.ForeignToRtf(converters.ImportConverters()[0], input, rtf, message))

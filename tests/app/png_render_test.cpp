@@ -47,7 +47,8 @@ TAttr Font(TWPRTFTextPaint& doc, const char* family, uint8_t size, WrtStyle styl
   return a;
 }
 
-TParagraph* Para(TWPRTFTextPaint& doc, std::u32string_view text, const TAttr& a, bool first = false) {
+TParagraph* Para(TWPRTFTextPaint& doc, std::u32string_view text, const TAttr& a,
+                 bool first = false) {
   TParagraph* p = doc.Body().First();
   if (!first) {
     p = doc.Body().Last();
@@ -104,7 +105,8 @@ void CompareWithStored(const QImage& image, const std::string& name) {
   }
   const int64_t total = int64_t{actual.width()} * actual.height();
   if (hard > total / 2000 || soft > total / 200)
-    return fail(std::to_string(soft) + " pixels differ, " + std::to_string(hard) + " beyond a neighbour");
+    return fail(std::to_string(soft) + " pixels differ, " + std::to_string(hard) +
+                " beyond a neighbour");
   std::error_code ec;
   fs::remove(failed, ec);
 }
@@ -120,17 +122,21 @@ class PngRender : public ::testing::Test {
 
 TEST_F(PngRender, FontsStylesColoursAndAlignment) {
   auto doc = SmallDoc();
-  TParagraph* first = Para(*doc, U"Arial 12 pt in black, then bold and italic.", Font(*doc, "Arial", 12), true);
+  TParagraph* first =
+      Para(*doc, U"Arial 12 pt in black, then bold and italic.", Font(*doc, "Arial", 12), true);
   first->SetAttrRange(27, 4, InternAttr(Font(*doc, "Arial", 12, afsBold)));
   first->SetAttrRange(36, 6, InternAttr(Font(*doc, "Arial", 12, afsItalic)));
-  TParagraph* serif = Para(*doc, U"Times New Roman underlined, struck and red.", Font(*doc, "Times New Roman", 12));
+  TParagraph* serif =
+      Para(*doc, U"Times New Roman underlined, struck and red.", Font(*doc, "Times New Roman", 12));
   serif->SetAttrRange(16, 10, InternAttr(Font(*doc, "Times New Roman", 12, afsUnderline)));
   serif->SetAttrRange(28, 6, InternAttr(Font(*doc, "Times New Roman", 12, afsStrikeOut)));
   serif->SetAttrRange(39, 3, InternAttr(Font(*doc, "Times New Roman", 12, 0, 1)));
   Para(*doc, U"Centred Courier", Font(*doc, "Courier New", 11))->Alignment = paralCenter;
   Para(*doc, U"Right aligned", Font(*doc, "Arial", 10, afsItalic))->Alignment = paralRight;
-  TParagraph* just = Para(*doc, U"Justified text fills every line but the last one of its paragraph, so "
-                                U"both edges are straight.", Font(*doc, "Arial", 10));
+  TParagraph* just = Para(*doc,
+                          U"Justified text fills every line but the last one of its paragraph, so "
+                          U"both edges are straight.",
+                          Font(*doc, "Arial", 10));
   just->Alignment = paralBlock;
   just->SpaceBefore = 120;
   TParagraph* shaded = Para(*doc, U"Shaded and boxed", Font(*doc, "Arial", 10));
@@ -148,8 +154,9 @@ TEST_F(PngRender, TableWithBordersAndShading) {
     TParProps cells[3];
     for (int c = 0; c < 3; ++c) {
       cells[c].Attr = Font(*doc, "Arial", 10, row == 0 ? afsBold : 0);
-      cells[c].Text = row == 0 ? U"Head " + std::u32string(1, U'A' + c)
-                               : U"Cell " + std::u32string(1, U'1' + row) + std::u32string(1, U'a' + c);
+      cells[c].Text = row == 0
+                          ? U"Head " + std::u32string(1, U'A' + c)
+                          : U"Cell " + std::u32string(1, U'1' + row) + std::u32string(1, U'a' + c);
       cells[c].Border.Lines = brdPresent | brdBox;
       if (row == 0) {
         cells[c].ParColor = 14;
@@ -166,8 +173,9 @@ TEST_F(PngRender, TableWithBordersAndShading) {
 TEST_F(PngRender, ListsHeaderFooterAndPageFields) {
   auto doc = SmallDoc();
   Para(*doc, U"Numbered list:", Font(*doc, "Arial", 10), true);
-  for (const char32_t* t : {U"first item", U"second item that is long enough to wrap onto a second line",
-                            U"third item"}) {
+  for (const char32_t* t :
+       {U"first item", U"second item that is long enough to wrap onto a second line",
+        U"third item"}) {
     TParagraph* p = Para(*doc, t, Font(*doc, "Arial", 10));
     p->NumberStyle = wp_1;  // default style 6: decimal numbers
     p->IndentLeft = 360;
@@ -227,7 +235,8 @@ TEST_F(PngRender, FullLayoutViewShowsPagesGapsAndGrayHeaders) {
   doc->Settings().YOffset = 144;
   doc->Settings().ViewOptions = kWPDocumentWindowViewOptions | wpShowCR;
   for (int i = 0; i < 14; ++i)
-    Para(*doc, U"Paragraph " + std::u32string(1, U'A' + i) + U" of the view.", Font(*doc, "Arial", 12), i == 0);
+    Para(*doc, U"Paragraph " + std::u32string(1, U'A' + i) + U" of the view.",
+         Font(*doc, "Arial", 12), i == 0);
   auto* header = doc->AddHeaderFooter(wpraOnAllPages, wpIsHeader);
   auto hp = doc->CreateParagraph();
   const TAttr a = Font(*doc, "Arial", 9);
@@ -241,7 +250,8 @@ TEST_F(PngRender, FullLayoutViewShowsPagesGapsAndGrayHeaders) {
   const double scale = 96.0 / 1440;
   const int32_t width = 5760 + 2 * 144;
   const int32_t height = 2 * (4320 + 288);
-  QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale), QImage::Format_RGB32);
+  QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale),
+               QImage::Format_RGB32);
   image.fill(Qt::white);
   {
     QPainter painter(&image);
@@ -277,7 +287,10 @@ TEST(PngConverter, WritesOnePicturePerPageAtTheAskedResolution) {
   for (int i = 0; i < 120; ++i) text += "Line " + std::to_string(i) + "\n";
   test::WriteFile(dir / "doc.txt", text);
   std::string err;
-  ASSERT_EQ(RunPng({"--convert-to", "png", "--outdir", (dir / "out").string(), (dir / "doc.txt").string()}, &err), 0)
+  ASSERT_EQ(RunPng({"--convert-to", "png", "--outdir", (dir / "out").string(),
+                    (dir / "doc.txt").string()},
+                   &err),
+            0)
       << err;
   ASSERT_TRUE(fs::exists(dir / "out" / "doc-1.png"));
   ASSERT_TRUE(fs::exists(dir / "out" / "doc-2.png"));
@@ -286,10 +299,11 @@ TEST(PngConverter, WritesOnePicturePerPageAtTheAskedResolution) {
   EXPECT_EQ(page.width(), 816);  // US Letter, 8.5 in at 96 dpi
   EXPECT_EQ(page.height(), 1056);
   ASSERT_EQ(RunPng({"--convert-to=png", "--dpi", "48", "--outdir", (dir / "low").string(),
-                 (dir / "doc.txt").string()}),
+                    (dir / "doc.txt").string()}),
             0);
   EXPECT_EQ(QImage(QString::fromStdString((dir / "low" / "doc-1.png").string())).width(), 408);
-  EXPECT_EQ(RunPng({"--convert-to", "png", "--dpi", "zero", (dir / "doc.txt").string()}, &err), kConvertUsage);
+  EXPECT_EQ(RunPng({"--convert-to", "png", "--dpi", "zero", (dir / "doc.txt").string()}, &err),
+            kConvertUsage);
   EXPECT_NE(err.find("--dpi"), std::string::npos);
 }
 

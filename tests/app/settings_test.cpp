@@ -1,7 +1,8 @@
 // The settings file's sections, keys and defaults; recent files; placement.
+#include "app/Settings.h"
+
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
 #include "support/TestSupport.h"
 
 namespace lumaro {

@@ -239,8 +239,7 @@ TEST(ShellCommands, ButtonGroupsAreExclusive) {
 }
 
 TEST(ShellCommands, LineSpacingSetsTheParagraphAndFollowsTheCaret) {
-  TCommandFixture f(
-      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 one\\par\\sl480\\slmult1 two\\par}");
+  TCommandFixture f("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 one\\par\\sl480\\slmult1 two\\par}");
   QAction* const buttons[] = {f.Frame->acFormatLineSpacing1, f.Frame->acFormatLineSpacing15,
                               f.Frame->acFormatLineSpacing2, f.Frame->acFormatLineSpacing25,
                               f.Frame->acFormatLineSpacing3};

@@ -156,7 +156,8 @@ TEST(Shell, DamagedFilesOpenWithWhatWasReadAndANoteThatDoesNotBlock) {
       {"clean.rtf", "{\\rtf1 fine}", "fine", nullptr},
       {"open.rtf", "{\\rtf1 {\\b unclosed", "unclosed", nullptr},
       {"early.rtf", "{\\rtf1 a}}b}", "ab", "repaired; no text was lost (an extra closing brace"},
-      {"nul.rtf", std::string("{\\rtf1 a\0b}", 11), "ab", "text may be missing (the file holds NUL"},
+      {"nul.rtf", std::string("{\\rtf1 a\0b}", 11), "ab",
+       "text may be missing (the file holds NUL"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);

@@ -226,7 +226,8 @@ TEST(EditRules, EnterFollowsTheNextStyleOfAReadStyleSheet) {
   d.doc->StyleLink.Attach(&styles);
   const std::string rtf =
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs20 Normal;}"
-      "{\\s1\\b\\fs32\\sbasedon0\\snext2 heading 1;}{\\s2\\li360\\fs20\\sbasedon0\\snext2 body text;}}"
+      "{\\s1\\b\\fs32\\sbasedon0\\snext2 heading 1;}{\\s2\\li360\\fs20\\sbasedon0\\snext2 body "
+      "text;}}"
       "\\pard\\s1\\b\\fs32 Heading\\par}";
   TWPSpanStream in(rtf);
   ASSERT_EQ(d.doc->LoadFromStream(in), wpioOK);

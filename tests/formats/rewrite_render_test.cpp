@@ -44,8 +44,8 @@ std::string Describe(const TWPCanvasOp& op) {
       s << " image " << op.ImageWidth << 'x' << op.ImageHeight;
       break;
     default:
-      s << " pen " << st.Pen.Width << ' ' << static_cast<int>(st.Pen.Style) << ' ' << Rgb(st.Pen.Color)
-        << " colour " << Rgb(op.Color);
+      s << " pen " << st.Pen.Width << ' ' << static_cast<int>(st.Pen.Style) << ' '
+        << Rgb(st.Pen.Color) << " colour " << Rgb(op.Color);
       break;
   }
   s << " rect " << op.Rect.Left << ',' << op.Rect.Top << ',' << op.Rect.Right << ','
@@ -111,15 +111,18 @@ std::vector<std::string> HeaderLines(TWPRTFText& doc) {
     const TWPSpecialTextProperty& item = *items.Item(i);
     if (!item.HasText()) continue;
     std::string text;
-    for (int32_t k = 0; k < item.Chain().Count(); ++k) text += U32ToUtf8(item.Chain().At(k)->Text()) + "|";
-    out.push_back(std::to_string(static_cast<int>(item.Kind)) + " " + std::to_string(static_cast<int>(item.Range)) + " " + text);
+    for (int32_t k = 0; k < item.Chain().Count(); ++k)
+      text += U32ToUtf8(item.Chain().At(k)->Text()) + "|";
+    out.push_back(std::to_string(static_cast<int>(item.Kind)) + " " +
+                  std::to_string(static_cast<int>(item.Range)) + " " + text);
   }
   std::sort(out.begin(), out.end());
   return out;
 }
 
 // The lines only one side has, marked "file:" or "rewrite:".
-std::string Difference(const std::vector<std::string>& file, const std::vector<std::string>& rewrite) {
+std::string Difference(const std::vector<std::string>& file,
+                       const std::vector<std::string>& rewrite) {
   std::string s;
   for (const std::string& line : file)
     if (!std::binary_search(rewrite.begin(), rewrite.end(), line)) s += "\n  file:    " + line;
@@ -132,7 +135,8 @@ std::string Difference(const std::vector<std::string>& file, const std::vector<s
 std::string CompareWithRewrite(const fs::path& file) {
   TLoaded original;
   const int read = original.doc.LoadFromFile(file);
-  if (read != wpioOK && read != wpioIncomplete) return "does not load: " + original.doc.LastReadMessage;
+  if (read != wpioOK && read != wpioIncomplete)
+    return "does not load: " + original.doc.LastReadMessage;
   const std::string rtf = WriteRtf(original.doc);
   TLoaded rewrite;
   TWPSpanStream in(rtf);
@@ -153,8 +157,8 @@ std::string CompareWithRewrite(const fs::path& file) {
       const std::string x = i < a.size() ? a[i] : "(nothing)";
       const std::string y = i < b.size() ? b[i] : "(nothing)";
       if (x != y)
-        return "page " + std::to_string(page + 1) + ", call " + std::to_string(i) + ":\n  file:    " +
-               x + "\n  rewrite: " + y;
+        return "page " + std::to_string(page + 1) + ", call " + std::to_string(i) +
+               ":\n  file:    " + x + "\n  rewrite: " + y;
     }
   }
   return {};
@@ -186,7 +190,8 @@ std::vector<std::string> PageTexts(TWPRTFTextPaint& doc) {
     TWPRecordingCanvas canvas;
     doc.PaintPage(canvas, page, {.Printing = true});
     std::string text;
-    for (const TWPCanvasOp& op : canvas.OpsOf(TWPCanvasOpKind::DrawText)) text += U32ToUtf8(op.Text) + " ";
+    for (const TWPCanvasOp& op : canvas.OpsOf(TWPCanvasOpKind::DrawText))
+      text += U32ToUtf8(op.Text) + " ";
     pages.push_back(text);
   }
   return pages;
@@ -197,8 +202,9 @@ TEST(RewriteRender, FirstPageHeaderStaysOnTheFirstPage) {
     const char* file;
     bool titlePage;
   };
-  for (const Case& c : {Case{"first_page_header.rtf", true}, Case{"first_page_header_titlepg_late.rtf", true},
-                        Case{"first_page_header_without_titlepg.rtf", false}}) {
+  for (const Case& c :
+       {Case{"first_page_header.rtf", true}, Case{"first_page_header_titlepg_late.rtf", true},
+        Case{"first_page_header_without_titlepg.rtf", false}}) {
     SCOPED_TRACE(c.file);
     TLoaded original;
     ASSERT_EQ(original.doc.LoadFromFile(test::DataDir() / "rewrite" / c.file), wpioOK);
@@ -223,7 +229,8 @@ TEST(RewriteRender, FirstPageHeaderStaysOnTheFirstPage) {
 
 TEST(RewriteRender, StyleSheetDefinitionsAreWrittenBack) {
   TLoaded original;
-  ASSERT_EQ(original.doc.LoadFromFile(test::DataDir() / "rewrite" / "style_sheet_definitions.rtf"), wpioOK);
+  ASSERT_EQ(original.doc.LoadFromFile(test::DataDir() / "rewrite" / "style_sheet_definitions.rtf"),
+            wpioOK);
   const std::string rtf = WriteRtf(original.doc);
   EXPECT_NE(rtf.find("\\b1\\f1\\fs32\\sbasedon"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\snext"), std::string::npos) << rtf;

@@ -70,7 +70,7 @@ TEST(RtfTokenizer, CutsBracesWordsParametersSymbolsHexAndText) {
       {"\\'e9\\'FF", {"x:233", "x:255"}},
       {"\\{\\}\\\\\\~\\*", {"s:{", "s:}", "s:\\", "s:~", "s:*"}},
       {"a\r\nb\tc", {"t:a", "t:b", "TAB", "t:c"}},  // line ends are no text; a TAB is a tab
-      {"\\\r\n\\\n", {"s:LF", "s:LF"}},      // a backslash before a line end is \par
+      {"\\\r\n\\\n", {"s:LF", "s:LF"}},             // a backslash before a line end is \par
       {"\\par\\par x", {"w:par", "w:par", "t:x"}},
       {std::string("a\0b", 3), {"t:a", "NUL", "t:b"}},
       {"\\'4g", {"BADHEX"}},

@@ -100,18 +100,24 @@ std::unique_ptr<TWPRTFTextIo> ReadFixture(const std::string& name) {
   const std::string rtf = test::ReadFile(test::DataDir() / name);
   EXPECT_FALSE(rtf.empty()) << name;
   auto doc = Read(rtf);
-  EXPECT_EQ(doc->LastLoad.Outcome, TWPLoadOutcome::Clean) << name << ": " << doc->LastLoad.Summary();
+  EXPECT_EQ(doc->LastLoad.Outcome, TWPLoadOutcome::Clean)
+      << name << ": " << doc->LastLoad.Summary();
   return doc;
 }
 
 TEST(RtfReaderText, TabBytesAreTabsAndCountAsFallbackCharacters) {
   auto doc = ReadFixture("tab-bytes-are-tabs.rtf");
-  EXPECT_EQ(rtftest::TextOf(*doc), "x\xe2\x89\xa4" "8804\nname\tvalue\n");
+  EXPECT_EQ(rtftest::TextOf(*doc),
+            "x\xe2\x89\xa4"
+            "8804\nname\tvalue\n");
   // A tab byte in a group of its own and in a word's delimiter place.
-  EXPECT_EQ(Text("{\\rtf1 a\t{\\b\tb}\\uc2\\u233\t\tc}"), "a\t\tb\xc3\xa9" "c");
+  EXPECT_EQ(Text("{\\rtf1 a\t{\\b\tb}\\uc2\\u233\t\tc}"),
+            "a\t\tb\xc3\xa9"
+            "c");
   // Tabs that indent the lines of a style sheet or a field instruction are no part of them.
-  auto indented = Read("{\\rtf1{\\stylesheet\n\t{\\s0 Normal;}\n\t{\\s1 heading 1;}}"
-                  "{\\field{\\*\\fldinst\t HYPERLINK \"http://x.org/\"}{\\fldrslt link}}}");
+  auto indented = Read(
+      "{\\rtf1{\\stylesheet\n\t{\\s0 Normal;}\n\t{\\s1 heading 1;}}"
+      "{\\field{\\*\\fldinst\t HYPERLINK \"http://x.org/\"}{\\fldrslt link}}}");
   EXPECT_EQ(rtftest::TextOf(*indented).substr(0, 4), "link");
   EXPECT_TRUE(Par(*indented, 0).Attr(0).Has(afsHyperLink));
 }
@@ -120,9 +126,10 @@ TEST(RtfReaderText, KnownDestinationsWithoutStarAreSkipped) {
   auto doc = ReadFixture("known-destinations-without-star.rtf");
   EXPECT_EQ(rtftest::TextOf(*doc), "Body text\n");
   // Groups that do hold document text stay: field results, shape results, objects.
-  EXPECT_EQ(Text("{\\rtf1 {\\field{\\*\\fldinst PAGEX}{\\fldrslt r}}{\\shp{\\*\\shpinst x}{\\shprslt s}}"
-                 "{\\object{\\*\\objdata 00}{\\result o}}}"),
-            "rso");
+  EXPECT_EQ(
+      Text("{\\rtf1 {\\field{\\*\\fldinst PAGEX}{\\fldrslt r}}{\\shp{\\*\\shpinst x}{\\shprslt s}}"
+           "{\\object{\\*\\objdata 00}{\\result o}}}"),
+      "rso");
 }
 
 TEST(RtfReaderNumbering, NumberTextStaysWhereTheParagraphGetsNoNumbering) {

@@ -1,13 +1,13 @@
 // Plain text reading and writing, the choice of reader and writer, saving files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "model/WPRtfIO.h"
 #include "platform/WPExceptions.h"
@@ -33,16 +33,13 @@ std::string Save(TWPRTFTextIo& doc, const std::string& format = "ANSI") {
 }
 
 TEST(TextReader, LineEndsOfEveryKindEndParagraphs) {
-  struct Case { std::string in; std::u32string text; };
+  struct Case {
+    std::string in;
+    std::u32string text;
+  };
   const Case cases[] = {
-      {"a\r\nb\r\n", U"a\nb\n"},
-      {"a\nb", U"a\nb"},
-      {"a\rb", U"a\nb"},
-      {"a\r\n\r\nb", U"a\n\nb"},
-      {"a\n\nb", U"a\n\nb"},
-      {"\r\n", U"\n"},
-      {"", U""},
-      {"tab\there", U"tab\there"},
+      {"a\r\nb\r\n", U"a\nb\n"}, {"a\nb", U"a\nb"}, {"a\rb", U"a\nb"}, {"a\r\n\r\nb", U"a\n\nb"},
+      {"a\n\nb", U"a\n\nb"},     {"\r\n", U"\n"},   {"", U""},         {"tab\there", U"tab\there"},
   };
   for (const Case& c : cases) {
     TWPRTFTextIo doc;
@@ -53,12 +50,19 @@ TEST(TextReader, LineEndsOfEveryKindEndParagraphs) {
 
 TEST(TextReader, EncodingsDecodeToTheSameText) {
   const std::u32string want = U"caf\u00e9 \u20ac \u201cq\u201d";
-  struct Case { const char* name; std::string bytes; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
   const Case cases[] = {
       {"utf-8", "caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d"},
-      {"utf-8 bom", "\xef\xbb\xbf" "caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d"},
+      {"utf-8 bom",
+       "\xef\xbb\xbf"
+       "caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d"},
       {"windows-1252", "caf\xe9 \x80 \x93q\x94"},
-      {"utf-16le", std::string("\xff\xfe" "c\0a\0f\0\xe9\0 \0\xac\x20 \0\x1c\x20q\0\x1d\x20", 22)},
+      {"utf-16le", std::string("\xff\xfe"
+                               "c\0a\0f\0\xe9\0 \0\xac\x20 \0\x1c\x20q\0\x1d\x20",
+                               22)},
       {"utf-16be", std::string("\xfe\xff\0c\0a\0f\0\xe9\0 \x20\xac\0 \x20\x1c\0q\x20\x1d", 22)},
   };
   for (const Case& c : cases) {
@@ -160,7 +164,8 @@ TEST(TextWriter, SkipsHiddenInsertPointAndObjectMarkers) {
   TWPRTFTextIo sel;
   Load(sel, "hello\r\nworld");
   TWPMemoryStream out;
-  ASSERT_EQ(sel.SaveRangeToStream(out, {sel.Body().At(0), 2}, {sel.Body().At(1), 3}, "ANSI"), wpioOK);
+  ASSERT_EQ(sel.SaveRangeToStream(out, {sel.Body().At(0), 2}, {sel.Body().At(1), 3}, "ANSI"),
+            wpioOK);
   EXPECT_EQ(out.ToString(), "llo\r\nwor");
 }
 
@@ -178,7 +183,10 @@ TEST(TextWriter, LeavesHiddenTextOut) {
 }
 
 TEST(FormatChoice, SniffingAndExtensions) {
-  struct Case { std::string bytes; const char* reader; };
+  struct Case {
+    std::string bytes;
+    const char* reader;
+  };
   std::string late(2100, 'x');
   late += "<p>";
   const Case cases[] = {
@@ -206,7 +214,10 @@ TEST(FormatChoice, SniffingAndExtensions) {
   doc.HasStyleCollection = true;
   EXPECT_EQ(doc.ChooseWriterClass(""), "TWPRTFWriter");
   doc.HasStyleCollection = false;
-  doc.GetHeaderFooter(wpraOnAllPages, wpIsHeader)->Chain().Append(doc.CreateParagraph())->Append(U"h", 0);
+  doc.GetHeaderFooter(wpraOnAllPages, wpIsHeader)
+      ->Chain()
+      .Append(doc.CreateParagraph())
+      ->Append(U"h", 0);
   EXPECT_EQ(doc.ChooseWriterClass(""), "TWPRTFWriter") << "header text makes it rich";
 }
 
@@ -324,7 +335,7 @@ TEST_F(SaveToFileTest, KeepsPermissionsOfTheOldFile) {
   test::WriteFile(file, "old");
   ::chmod(file.c_str(), 0640);
   doc.SaveToFile(file);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -366,9 +377,10 @@ TEST_F(SaveToFileTest, SavingThroughALinkWritesItsTarget) {
 
 TEST(TextRoundTrip, ReadWriteReadKeepsText) {
   // Includes Windows-1252 text that looks like UTF-8 ("Ã©") or starts like a BOM ("ï»¿").
-  const std::string inputs[] = {"plain", "two\r\nlines", "caf\xe9", "\xef\xbb\xbf\xe2\x82\xac\xce\xb1",
-                                "trailing\r\n", "\r\n\r\n", "\xc3\x83\xc2\xa9",
-                                "\xef\xbb\xbf\xc3\xaf\xc2\xbb\xc2\xbfx", "\xff\xfeq"};
+  const std::string inputs[] = {
+      "plain",        "two\r\nlines", "caf\xe9",          "\xef\xbb\xbf\xe2\x82\xac\xce\xb1",
+      "trailing\r\n", "\r\n\r\n",     "\xc3\x83\xc2\xa9", "\xef\xbb\xbf\xc3\xaf\xc2\xbb\xc2\xbfx",
+      "\xff\xfeq"};
   for (const std::string& in : inputs) {
     TWPRTFTextIo a, b;
     a.Header().StoreOptions |= soNoNULLChar;

@@ -10,7 +10,9 @@ namespace {
 
 using test::LayoutDoc;
 
-std::string U8(const std::u32string& s) { return std::string(s.begin(), s.end()); }
+std::string U8(const std::u32string& s) {
+  return std::string(s.begin(), s.end());
+}
 
 TEST(LineBreaking, WrapsAtSpacesAndCutsLongWords) {
   struct Case {
@@ -84,19 +86,19 @@ TEST(LineBreaking, HiddenTextTakesNoRoomUnlessShown) {
 
 TEST(Tabs, DefaultExplicitAndAlignedStops) {
   struct Case {
-    int kind;        // -1: default stops only
+    int kind;  // -1: default stops only
     int32_t stop;
     const char32_t* text;
-    int32_t index;   // character whose x is checked
+    int32_t index;  // character whose x is checked
     int32_t x;
   } cases[] = {
-      {-1, 0, U"a\tb", 2, 720},      // default stop 720
-      {-1, 0, U"abcdefg\tb", 8, 720},   // x = 700 -> 720
-      {-1, 0, U"abcdefgh\tb", 9, 1440}, // x = 800 -> 1440
-      {0, 500, U"a\tb", 2, 500},     // left stop
-      {1, 900, U"a\tbcd", 2, 600},   // right stop: text ends at 900
-      {2, 900, U"a\tbcd", 2, 750},   // centre stop: text centred on 900
-      {3, 900, U"a\t12.50", 2, 700}, // decimal stop: the point sits at 900
+      {-1, 0, U"a\tb", 2, 720},          // default stop 720
+      {-1, 0, U"abcdefg\tb", 8, 720},    // x = 700 -> 720
+      {-1, 0, U"abcdefgh\tb", 9, 1440},  // x = 800 -> 1440
+      {0, 500, U"a\tb", 2, 500},         // left stop
+      {1, 900, U"a\tbcd", 2, 600},       // right stop: text ends at 900
+      {2, 900, U"a\tbcd", 2, 750},       // centre stop: text centred on 900
+      {3, 900, U"a\t12.50", 2, 700},     // decimal stop: the point sits at 900
   };
   for (const Case& c : cases) {
     LayoutDoc d(5000);
@@ -172,9 +174,8 @@ TEST(Alignment, CentredAndRightLinesAndIndents) {
     int32_t left, right, first;
     int32_t x0;
   } cases[] = {
-      {paralLeft, 0, 0, 0, 0},       {paralCenter, 0, 0, 0, 350},
-      {paralRight, 0, 0, 0, 700},    {paralLeft, 200, 0, 100, 300},
-      {paralRight, 0, 100, 0, 600},  {paralCenter, 100, 100, 0, 350},
+      {paralLeft, 0, 0, 0, 0},       {paralCenter, 0, 0, 0, 350},  {paralRight, 0, 0, 0, 700},
+      {paralLeft, 200, 0, 100, 300}, {paralRight, 0, 100, 0, 600}, {paralCenter, 100, 100, 0, 350},
   };
   for (const Case& c : cases) {
     LayoutDoc d(1000);
@@ -213,8 +214,7 @@ TEST(LineHeights, FontSpacingAndParagraphSpace) {
     uint8_t size;
     int32_t first, base;  // first line height and base
   } cases[] = {
-      {0, false, 0, 0, 10, 200, 160},
-      {0, false, 0, 0, 20, 400, 320},
+      {0, false, 0, 0, 10, 200, 160},    {0, false, 0, 0, 20, 400, 320},
       {-240, false, 0, 0, 20, 240, 160},  // exact 12 pt in a 20 pt font
       {240, false, 0, 0, 20, 400, 320},   // minimum 12 pt keeps 20 pt
       {480, false, 0, 0, 10, 480, 440},   // minimum 24 pt raises the line

@@ -12,7 +12,8 @@ namespace lumaro {
 namespace {
 
 bool LiberationInstalled() {
-  for (const char* dir : {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"})
+  for (const char* dir :
+       {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"})
     if (std::filesystem::exists(std::string(dir) + "/LiberationSans-Regular.ttf")) return true;
   return false;
 }

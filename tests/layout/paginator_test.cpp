@@ -2,11 +2,11 @@
 // rows, header and footer room, and the room of the page views and gaps.
 #include <gtest/gtest.h>
 
-#include "LayoutTestDoc.h"
 #include <cstdlib>
 #include <random>
 #include <tuple>
 
+#include "LayoutTestDoc.h"
 #include "model/WPTables.h"
 
 namespace lumaro {
@@ -346,7 +346,8 @@ TEST(Pagination, AfterAnEditTheShortPassEqualsAFullPass) {
       TParagraph* p = d.doc->Body().At(static_cast<int32_t>(rng() % d.doc->Body().Count()));
       switch (rng() % 3) {
         case 0:
-          p->Insert(0, std::u32string(1 + rng() % 25, U'x'), p->Empty() ? p->EndAttrIndex() : p->AttrIndex(0));
+          p->Insert(0, std::u32string(1 + rng() % 25, U'x'),
+                    p->Empty() ? p->EndAttrIndex() : p->AttrIndex(0));
           break;
         case 1:
           if (p->Length() > 5) p->Erase(0, p->Length() / 2);

@@ -14,7 +14,9 @@ namespace {
 using test::LayoutDoc;
 using Kind = TWPCanvasOpKind;
 
-std::vector<TWPCanvasOp> Texts(const TWPRecordingCanvas& c) { return c.OpsOf(Kind::DrawText); }
+std::vector<TWPCanvasOp> Texts(const TWPRecordingCanvas& c) {
+  return c.OpsOf(Kind::DrawText);
+}
 
 const TWPCanvasOp* FindText(const TWPRecordingCanvas& c, std::u32string_view text) {
   for (const TWPCanvasOp& op : c.Ops())
@@ -66,7 +68,8 @@ TEST(Painting, SelectionIsHighlightedOnScreenOnly) {
   EXPECT_EQ(sel->Color, screen.HighlightText);
   // The highlight fill comes before the text and covers exactly the run.
   auto fills = c.OpsOf(Kind::FillRect);
-  auto hl = std::find_if(fills.begin(), fills.end(), [&](const TWPCanvasOp& op) { return op.Color == screen.Highlight; });
+  auto hl = std::find_if(fills.begin(), fills.end(),
+                         [&](const TWPCanvasOp& op) { return op.Color == screen.Highlight; });
   ASSERT_NE(hl, fills.end());
   EXPECT_EQ(hl->Rect, (TWPRect{1200, 0, 1400, 200}));
   EXPECT_EQ(FindText(c, U"ab")->Color, kWPBlack);

@@ -26,8 +26,10 @@ TEST(LayoutRobustness, RandomFormattingLaysOutAndPaints) {
     for (int i = 0; i < pars; ++i) {
       std::u32string text;
       const int n = static_cast<int>(rng() % 60);
-      for (int k = 0; k < n; ++k) text.push_back(static_cast<char32_t>(pick({' ', '\t', '\n', 'a', 'W', 0xA0, 0x4E00, 1})));
-      TAttr a = d.Attr(static_cast<uint8_t>(pick({0, 1, 10, 72, 255})), static_cast<WrtStyle>(rng()) & ~afsIsObject);
+      for (int k = 0; k < n; ++k)
+        text.push_back(static_cast<char32_t>(pick({' ', '\t', '\n', 'a', 'W', 0xA0, 0x4E00, 1})));
+      TAttr a = d.Attr(static_cast<uint8_t>(pick({0, 1, 10, 72, 255})),
+                       static_cast<WrtStyle>(rng()) & ~afsIsObject);
       TParagraph* p = d.Add(text, &a);
       p->IndentLeft = pick({0, -20000, 500, 2000000000});
       p->IndentFirst = pick({0, -360, 100000});
@@ -36,8 +38,9 @@ TEST(LayoutRobustness, RandomFormattingLaysOutAndPaints) {
       p->SpaceAfter = pick({0, -100, 400});
       p->SpaceBetween = pick({0, 240, -480, -2000000000, 2000000000});
       p->Alignment = static_cast<uint8_t>(rng() % 5);
-      p->Flags = rng() & (pfPageBreak | pfMultSpace | pfKeep | pfKeepNext | pfNoWordWrap | pfHidden |
-                          pfCell | pfCellNext | pfCellPrev | pfCellVCenter | pfCellVBottom);
+      p->Flags =
+          rng() & (pfPageBreak | pfMultSpace | pfKeep | pfKeepNext | pfNoWordWrap | pfHidden |
+                   pfCell | pfCellNext | pfCellPrev | pfCellVCenter | pfCellVBottom);
       if (p->Flags & pfCell) {
         p->Cell = std::make_unique<TWPCell>();
         p->Cell->Width = static_cast<uint8_t>(rng());
@@ -46,7 +49,8 @@ TEST(LayoutRobustness, RandomFormattingLaysOutAndPaints) {
       p->Border.Lines = static_cast<uint8_t>(rng());
       p->Border.Space = static_cast<uint8_t>(rng());
       p->Border.Width = static_cast<uint8_t>(rng());
-      if (rng() % 3 == 0) p->TabSet.Add(d.doc->Header().AddTab(pick({1, 500, 900000}), static_cast<int>(rng() % 5)));
+      if (rng() % 3 == 0)
+        p->TabSet.Add(d.doc->Header().AddTab(pick({1, 500, 900000}), static_cast<int>(rng() % 5)));
       p->NumberStyle = pick({0, 0, 1, 6, 99});
     }
     d.Layout();
@@ -59,7 +63,8 @@ TEST(LayoutRobustness, RandomFormattingLaysOutAndPaints) {
       for (const TLine& l : p->Lines()) EXPECT_GE(l.Height, 0);
     }
     TWPRecordingCanvas c;
-    for (int32_t k = 0; k < std::min(pages, 5); ++k) d.doc->PaintPage(c, k, {.Printing = (k % 2) == 0});
+    for (int32_t k = 0; k < std::min(pages, 5); ++k)
+      d.doc->PaintPage(c, k, {.Printing = (k % 2) == 0});
     d.doc->PaintRect(c, {0, 0, 20000, 20000});
     TParagraph* first = d.doc->Body().First();
     for (int32_t x : {-100000, 0, 500, 100000}) {

@@ -38,14 +38,13 @@ TEST(Document, NewDocumentIsOneEmptyParagraph) {
 }
 
 TEST(Document, WordCountRules) {
-  struct Case { std::u32string text; int64_t words; };
+  struct Case {
+    std::u32string text;
+    int64_t words;
+  };
   const Case cases[] = {
-      {U"abc 123 def", 2},
-      {U"well-known", 2},
-      {U"one\ntwo three", 3},
-      {U"  ...  ", 0},
-      {U"caf\u00e9 na\u00efve", 2},
-      {U"\u201cquoted\u201d\u00a0word", 2},
+      {U"abc 123 def", 2}, {U"well-known", 2},           {U"one\ntwo three", 3},
+      {U"  ...  ", 0},     {U"caf\u00e9 na\u00efve", 2}, {U"\u201cquoted\u201d\u00a0word", 2},
   };
   for (const Case& c : cases) {
     TWPRTFText doc;

@@ -54,7 +54,8 @@ TEST(TextHeaderColors, LookupFindsNearOrAddsNew) {
 TEST(TextHeaderColors, FullTableFallsBackToNearestOrFails) {
   TTextHeader h;
   int idx;
-  for (int i = 16; i < 256; ++i) h.ColorEntryRef(i) = {static_cast<uint8_t>(i), 0, static_cast<uint8_t>(i), true};
+  for (int i = 16; i < 256; ++i)
+    h.ColorEntryRef(i) = {static_cast<uint8_t>(i), 0, static_cast<uint8_t>(i), true};
   // No free entry: the nearest entry is used whatever the distance.
   EXPECT_TRUE(h.FindColor(WPRGB(1, 250, 1), true, idx));
   EXPECT_EQ(idx, 8) << "lime is nearest";
@@ -69,7 +70,9 @@ TEST(TextHeaderTabs, RoundingFollowsTheUnitStep) {
   h.UsedUnit = UnitIn;
   EXPECT_EQ(h.RoundTabPos(100), 100) << "no rounding without a device";
   h.SetDeviceResolution(96, 96);
-  struct Case { int32_t in, out; };
+  struct Case {
+    int32_t in, out;
+  };
   for (Case c : {Case{100, 90}, Case{50, 90}, Case{3, 0}, Case{720, 720}, Case{1000, 990}}) {
     EXPECT_EQ(h.RoundTabPos(c.in), c.out) << c.in;
   }

@@ -44,7 +44,9 @@ TEST(Paragraph, ReadsOutsideTheTextAreNeutral) {
 // covering the text.
 TEST(Paragraph, RandomEditsMatchAPlainModel) {
   std::mt19937 rng(22);
-  auto rnd = [&](int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  auto rnd = [&](int32_t n) {
+    return n <= 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+  };
   TParagraph p;
   std::u32string text;
   std::vector<uint32_t> attrs;
@@ -54,7 +56,8 @@ TEST(Paragraph, RandomEditsMatchAPlainModel) {
       case 0:
       case 1: {
         const int32_t at = rnd(n + 1);
-        std::u32string chars(static_cast<size_t>(1 + rnd(6)), static_cast<char32_t>(U'a' + rnd(26)));
+        std::u32string chars(static_cast<size_t>(1 + rnd(6)),
+                             static_cast<char32_t>(U'a' + rnd(26)));
         const uint32_t a = static_cast<uint32_t>(rnd(3));
         p.Insert(at, chars, a);
         text.insert(static_cast<size_t>(at), chars);
@@ -81,7 +84,8 @@ TEST(Paragraph, RandomEditsMatchAPlainModel) {
       case 4: {
         const int32_t from = rnd(n + 1), count = rnd(10);
         p.SetAttrRange(from, count, 1);
-        for (int32_t i = from; i < std::min(n, from + count); ++i) attrs[static_cast<size_t>(i)] = 1;
+        for (int32_t i = from; i < std::min(n, from + count); ++i)
+          attrs[static_cast<size_t>(i)] = 1;
         break;
       }
       default: {

@@ -34,7 +34,8 @@ void ExpectSame(const TWPParagraphChain& chain, const std::vector<TParagraph*>& 
     if (prev) ASSERT_EQ(prev->Next(), p);
     ASSERT_EQ(chain.StartOf(seq), pos);
     int32_t offset = -1;
-    ASSERT_EQ(chain.FindPosition(pos + p->Length(), offset), p) << "the paragraph end belongs to it";
+    ASSERT_EQ(chain.FindPosition(pos + p->Length(), offset), p)
+        << "the paragraph end belongs to it";
     ASSERT_EQ(offset, p->Length());
     pos += p->Length() + 1;
     prev = p;
@@ -66,7 +67,8 @@ TEST(ParagraphChain, PositionsOutsideTheTextClamp) {
   int32_t offset = -1;
   EXPECT_EQ(chain.FindPosition(-5, offset), a);
   EXPECT_EQ(offset, 0);
-  EXPECT_EQ(chain.FindPosition(4, offset), b) << "the start of the second is the first's length + 1";
+  EXPECT_EQ(chain.FindPosition(4, offset), b)
+      << "the start of the second is the first's length + 1";
   EXPECT_EQ(offset, 0);
   EXPECT_EQ(chain.FindPosition(1000, offset), b);
   EXPECT_EQ(offset, 2);
@@ -96,7 +98,9 @@ TEST(ParagraphChain, RandomEditsMatchAPlainVector) {
   TWPParagraphChain chain;
   std::vector<TParagraph*> oracle;
   int32_t nextId = 0;
-  auto rnd = [&](int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  auto rnd = [&](int32_t n) {
+    return n <= 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+  };
   for (int step = 0; step < 6000; ++step) {
     const int32_t n = static_cast<int32_t>(oracle.size());
     const int kind = rnd(n < 300 ? 6 : 10);  // grow first, then also shrink

@@ -124,7 +124,8 @@ TEST(AtomicFile, FailedStreamWriteKeepsTheOldFileAndTellsWhy) {
     }
     EXPECT_EQ(out.Error(), EFBIG);
   }
-  EXPECT_EQ(message, "Error writing file " + (dir / "doc.rtf").string() + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(message,
+            "Error writing file " + (dir / "doc.rtf").string() + ": " + std::strerror(EFBIG));
   EXPECT_EQ(ReadFile(dir / "doc.rtf"), "old");
   EXPECT_EQ(FileCount(dir), 1u) << "neither a temporary file nor a backup is left";
 }
@@ -133,9 +134,9 @@ TEST(AtomicFile, BackupRules) {
   struct Case {
     const char* name;
     TWPBackup backup;
-    bool bakExists;           // a NAME.BAK is there before the save
-    bool commits;             // the save succeeds
-    const char* bakAfter;     // NAME.BAK afterwards ("" = absent)
+    bool bakExists;        // a NAME.BAK is there before the save
+    bool commits;          // the save succeeds
+    const char* bakAfter;  // NAME.BAK afterwards ("" = absent)
     size_t filesAfter;
   } cases[] = {
       {"none", TWPBackup::None, false, true, "", 1},
@@ -188,11 +189,13 @@ TEST(AtomicFile, NewFileHasNoBackupAndUmaskPermissions) {
 TEST(AtomicFile, NoReplaceNeverTouchesAnExistingName) {
   auto dir = ScratchDir();
   WriteFile(dir / "PIC1.png", "theirs");
-  EXPECT_THROW(WPWriteFileAtomic(dir / "PIC1.png", "ours", {.NoReplace = true}), EWPFileExistsError);
+  EXPECT_THROW(WPWriteFileAtomic(dir / "PIC1.png", "ours", {.NoReplace = true}),
+               EWPFileExistsError);
   EXPECT_EQ(ReadFile(dir / "PIC1.png"), "theirs");
   // A link of that name counts as taken, even one that points nowhere.
   fs::create_symlink(dir / "elsewhere.png", dir / "PIC2.png");
-  EXPECT_THROW(WPWriteFileAtomic(dir / "PIC2.png", "ours", {.NoReplace = true}), EWPFileExistsError);
+  EXPECT_THROW(WPWriteFileAtomic(dir / "PIC2.png", "ours", {.NoReplace = true}),
+               EWPFileExistsError);
   EXPECT_FALSE(fs::exists(dir / "elsewhere.png"));
   WPWriteFileAtomic(dir / "PIC3.png", "ours", {.NoReplace = true});
   EXPECT_EQ(ReadFile(dir / "PIC3.png"), "ours");

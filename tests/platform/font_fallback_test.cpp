@@ -22,10 +22,14 @@ TEST(FontFallbackTest, CharsetSuffixedNamesNameTheirBaseFace) {
     const char* Base;
   };
   const Case cases[] = {
-      {"Times New Roman CYR", "Times New Roman"}, {"Arial CE", "Arial"},
-      {"Courier New Greek", "Courier New"},       {"Arial Baltic", "Arial"},
-      {"Arial TUR", "Arial"},                     {" arial cyr ", "arial"},
-      {"Arial", ""},                              {"CYR", ""},
+      {"Times New Roman CYR", "Times New Roman"},
+      {"Arial CE", "Arial"},
+      {"Courier New Greek", "Courier New"},
+      {"Arial Baltic", "Arial"},
+      {"Arial TUR", "Arial"},
+      {" arial cyr ", "arial"},
+      {"Arial", ""},
+      {"CYR", ""},
       {"Arial Narrow", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(TWPFontResolver::BaseFaceName(c.Name), c.Base) << c.Name;
@@ -48,7 +52,8 @@ TEST(FontFallbackTest, MissingFacesResolveAsTheirBaseFaceOrTheirKind) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(FileName(r.Resolve(c.Family, false, false, c.PitchFamily)), c.File) << c.Family;
-  EXPECT_EQ(FileName(r.Resolve("Times New Roman CYR", true, true)), "LiberationSerif-BoldItalic.ttf");
+  EXPECT_EQ(FileName(r.Resolve("Times New Roman CYR", true, true)),
+            "LiberationSerif-BoldItalic.ttf");
 
   // An unknown face takes the generic family of its kind; without a kind, the default.
   const std::string serif = FileName(r.Resolve("serif", false, false));
@@ -59,7 +64,8 @@ TEST(FontFallbackTest, MissingFacesResolveAsTheirBaseFaceOrTheirKind) {
   EXPECT_EQ(FileName(r.Resolve("Zzyzx Book", false, false, 0x10)), serif);
   EXPECT_EQ(FileName(r.Resolve("Zzyzx Grotesk", false, false, 0x20)), sans);
   EXPECT_EQ(FileName(r.Resolve("Zzyzx Typewriter", false, false, 0x31)), mono);
-  EXPECT_EQ(FileName(r.Resolve("Zzyzx Book", false, false, 0)), FileName(r.Resolve("", false, false)));
+  EXPECT_EQ(FileName(r.Resolve("Zzyzx Book", false, false, 0)),
+            FileName(r.Resolve("", false, false)));
   EXPECT_TRUE(r.Resolve("Zzyzx Book", false, false, 0x10).Substituted);
   // A face the machine has keeps its own file whatever kind the document claims.
   EXPECT_EQ(FileName(r.Resolve("Arial", false, false, 0x30)), "LiberationSans-Regular.ttf");

@@ -61,7 +61,8 @@ TEST(FontResolverTest, MetricCompatibleFacesWinOverOtherLookAlikes) {
 <fontconfig>
   <dir>/usr/share/fonts/truetype/liberation2</dir>
   <dir>/usr/share/fonts/truetype/dejavu</dir>
-  <cachedir>)" + (conf.parent_path() / "cache").string() + R"(</cachedir>
+  <cachedir>)" + (conf.parent_path() / "cache").string() +
+                            R"(</cachedir>
   <alias binding="strong"><family>Helvetica</family><prefer><family>DejaVu Serif</family></prefer></alias>
   <alias binding="strong"><family>Arial</family><prefer><family>DejaVu Serif</family></prefer></alias>
   <alias binding="strong"><family>Courier New</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>

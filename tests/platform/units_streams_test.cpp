@@ -11,13 +11,16 @@ namespace lumaro {
 namespace {
 
 TEST(Units, MulDivRoundsToNearestWith64BitIntermediate) {
-  struct Case { int32_t a, b, c, want; };
-  const Case cases[] = {
-      {1440, 96, 1440, 96},   {100, 96, 1440, 7},        {105, 96, 1440, 7},
-      {-105, 96, 1440, -7},   {1, 1, 2, 1},              {-1, 1, 2, -1},
-      {2000000000, 3, 4, 1500000000}, {7, 1, 0, -1},     {0x7FFFFFFF, 2, 1, -1},
+  struct Case {
+    int32_t a, b, c, want;
   };
-  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
+  const Case cases[] = {
+      {1440, 96, 1440, 96},           {100, 96, 1440, 7}, {105, 96, 1440, 7},
+      {-105, 96, 1440, -7},           {1, 1, 2, 1},       {-1, 1, 2, -1},
+      {2000000000, 3, 4, 1500000000}, {7, 1, 0, -1},      {0x7FFFFFFF, 2, 1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
 }
 
 TEST(Units, TwipsConversions) {

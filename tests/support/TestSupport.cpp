@@ -2,11 +2,11 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace lumaro::test {
 
@@ -17,7 +17,9 @@ std::filesystem::path CorpusDir() {
   return {};
 }
 
-std::filesystem::path DataDir() { return LUMARO_TEST_DATA_DIR; }
+std::filesystem::path DataDir() {
+  return LUMARO_TEST_DATA_DIR;
+}
 
 std::filesystem::path ScratchDir() {
   std::filesystem::path base;

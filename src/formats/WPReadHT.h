@@ -63,7 +63,7 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   // local regular file (relative names from BasePath), never from the network.
   std::function<bool(std::string_view name, std::vector<uint8_t>& bytes)> OnHTMLBitmapRequest;
   // Bytes of pictures one read may load in all; later pictures keep only their name.
-  size_t PictureBudget = 256u * 1024 * 1024;
+  size_t PictureBudget = size_t{256} * 1024 * 1024;
 
   // ---- what the page says about the editor (body tag)
   std::optional<uint32_t> BackgroundColor;  // TColor

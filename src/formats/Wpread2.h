@@ -31,7 +31,7 @@ class TWPTextReader : public TWPCustomTextReader {
   // Steps back one byte.
   void UnreadByte();
   // Position of the next byte in the stream.
-  int64_t LogicalPosition() const { return bufStart_ + bufPos_; }
+  int64_t LogicalPosition() const { return bufStart_ + static_cast<int64_t>(bufPos_); }
   // Leaves the stream just behind the consumed bytes.
   void FinishInput();
 

@@ -2,6 +2,7 @@
 // Measuring and every canvas take the same value, so both resolve the same face.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,7 @@ struct TWPFontSpec {
 
   static TWPFontSpec FromPoints(std::string family, double points, bool bold = false,
                                 bool italic = false) {
-    return {std::move(family), static_cast<int32_t>(points * 20 + 0.5), bold, italic, 0};
+    return {std::move(family), static_cast<int32_t>(std::lround(points * 20)), bold, italic, 0};
   }
   static TWPFontSpec FromHalfPoints(std::string family, int32_t halfPoints, bool bold = false,
                                     bool italic = false) {

@@ -57,7 +57,7 @@ struct TWPPictureLimits {
   uint32_t maxSide = 65535;          // width and height each
   uint64_t maxPixels = 100'000'000;  // width * height
 };
-inline constexpr size_t kMaxPictureFileBytes = 64u * 1024 * 1024;
+inline constexpr size_t kMaxPictureFileBytes = size_t{64} * 1024 * 1024;
 
 // A codec's answer: a value, or the reason it could not produce one.
 struct TWPPictureError {

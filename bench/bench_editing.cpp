@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "LayoutBenchDoc.h"
+#include "BenchEditor.h"
 #include "editing/WPClipboard.h"
 #include "editing/WpRtfInp.h"
 #include "model/WPDocumentUndo.h"
@@ -15,14 +15,7 @@ namespace {
 
 // A laid-out copy of the ~1,000-page benchmark document in an editing engine.
 std::unique_ptr<TWPRTFTextInput> MakeEditor() {
-  auto src = bench::MakeLongDocument();
-  auto ed = std::make_unique<TWPRTFTextInput>();
-  ed->Assign(*src);
-  for (int32_t i = 0; i < ed->Body().Count(); ++i) ed->Body().At(i)->ResetLines();
-  ed->ReformatAll();
-  ed->FormatPending();
-  ed->UndoLink().ClearUndo();
-  return ed;
+  return bench::MakeLongEditor();
 }
 
 // A body paragraph (not a cell) near the middle.

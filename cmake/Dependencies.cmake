@@ -8,6 +8,8 @@ pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
+# Case folding and word characters for search and spelling
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 find_library(MYTHES_LIBRARY NAMES mythes-1.2 mythes REQUIRED)

@@ -15,7 +15,7 @@ target_include_directories(lumaro_engine PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(lumaro_engine PUBLIC LUMARO_VERSION="${PROJECT_VERSION}")
 target_link_libraries(lumaro_engine PUBLIC
   PkgConfig::FONTCONFIG PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBXML2
-  PkgConfig::HUNSPELL JPEG::JPEG GIF::GIF ${MYTHES_LIBRARY})
+  PkgConfig::HUNSPELL PkgConfig::ICU JPEG::JPEG GIF::GIF ${MYTHES_LIBRARY})
 target_include_directories(lumaro_engine PUBLIC ${MYTHES_INCLUDE_DIR})
 
 set(_stamp ${CMAKE_BINARY_DIR}/engine_no_qt.stamp)

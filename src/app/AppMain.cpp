@@ -16,6 +16,7 @@
 #include "app/mainform.h"
 #include "platform/WPAtomicFile.h"
 #include "platform/WPIniFile.h"
+#include "spelling/WPSpellChecker.h"
 
 namespace lumaro {
 
@@ -77,6 +78,8 @@ int RunGui(int argc, char** argv) {
   TQtAppDialogs dialogs;
   TLibreOfficeConverters converters;
   TfrmMain frame(settings, dialogs, converters, configDir);
+  frame.DictionaryFolders =
+      DefaultDictionaryFolders(QCoreApplication::applicationDirPath().toStdString());
   frame.SetCommandLine(QApplication::arguments().mid(1));
   frame.show();
   GrabWindowWhenAsked(frame);

@@ -15,6 +15,7 @@
 
 #include "app/EditorCommands.h"
 #include "app/RichTextEditorHost.h"
+#include "app/SpellingSupport.h"
 #include "app/child.h"
 #include "app/mainform.h"
 #include "control/WPRich.h"
@@ -117,6 +118,9 @@ void TfrmMain::CreateCommandActions() {
     });
     if (s.hint) s.action->setToolTip(s.hint);
   }
+  make(acEditFind, "acEditFind", "&Find...", ctrl(Qt::Key_F), [this] { ShowSearchDialog(false); });
+  make(acEditReplace, "acEditReplace", "&Replace...", ctrl(Qt::Key_R),
+       [this] { ShowSearchDialog(true); });
 
   // ---- View
   make(acViewControlChars, "acViewControlChars", "&Control characters",
@@ -314,6 +318,8 @@ void TfrmMain::SetCommandIcons() {
       {acEditPaste, {"edit-paste"}},
       {acEditDelete, {"edit-delete"}},
       {acEditSelectAll, {"edit-select-all"}},
+      {acEditFind, {"edit-find"}},
+      {acEditReplace, {"edit-find-replace"}},
       {acViewZoomNormal, {"zoom-original"}},
       {acViewZoomPageWidth, {"zoom-fit-width"}},
       {acViewZoomFullPage, {"zoom-fit-page", "zoom-fit-best"}},
@@ -359,6 +365,8 @@ void TfrmMain::CreateCommandMenus() {
                       acEditSelectParagraph, acEditSelectPage});
   select->addSeparator();
   select->addActions({acEditSelectTable, acEditSelectRow, acEditSelectColumn});
+  edit->addSeparator();
+  edit->addActions({acEditFind, acEditReplace});
 
   QMenu* view = menuBar()->addMenu("&View");
   toolbarsMenu_ = view->addMenu("&Toolbars");
@@ -404,6 +412,10 @@ void TfrmMain::FillStandardBar() {
   StandardBar->addSeparator();
   StandardBar->addActions({acEditUndo, acEditRedo});
   StandardBar->addSeparator();
+  StandardBar->addActions({acEditFind, acEditReplace});
+  StandardBar->addSeparator();
+  StandardBar->addActions({acToolsSpellCheck, acToolsThesaurus});
+  StandardBar->addSeparator();
   StandardBar->addActions({acWindowsCascade, acWindowsTileHoriz, acWindowsTileVertical});
 }
 
@@ -446,6 +458,8 @@ void TfrmMain::HookEditor(TfrmChild* child) {
   if (!host) return;
   TWPRichText* ed = &host->Control();
   connect(ed, &TWPCustomRtfEdit::ContextMenuRequested, this, [this, ed](const QPoint& pos) {
+    // A misspelled word gets the spelling menu instead.
+    if (Spelling().ContextMenu(*ed, pos)) return;
     UpdateActions();
     EditorPopup->popup(ed->viewport()->mapToGlobal(pos));
   });
@@ -479,6 +493,10 @@ void TfrmMain::UpdateCommandActions(TfrmChild* child) {
                                    acEditRedo,
                                    acEditPaste,
                                    acEditSelectAll,
+                                   acEditFind,
+                                   acEditReplace,
+                                   acToolsSpellCheck,
+                                   acToolsThesaurus,
                                    acEditSelectLine,
                                    acEditSelectSentence,
                                    acEditSelectParagraph,

@@ -26,10 +26,12 @@
 #include "app/AppDialogs.h"
 #include "app/EncryptedDocument.h"
 #include "app/FileAssociation.h"
+#include "app/SpellingSupport.h"
 #include "app/TextConverters.h"
 #include "app/ToolbarLayout.h"
 #include "app/child.h"
 #include "app/preferences.h"
+#include "control/WPRich.h"
 #include "model/WPRtfIO.h"
 
 namespace lumaro {
@@ -79,6 +81,7 @@ TfrmMain::TfrmMain(TLumaroSettings& settings, IAppDialogs& dialogs, ITextConvert
   });
   CreateActions();
   CreateCommandActions();
+  CreateSpellingActions();
   SetCommandIcons();
   CreateMenus();
   CreateToolbars();
@@ -189,6 +192,8 @@ void TfrmMain::CreateMenus() {
   // Edit, View, Insert, Format and Text.
   CreateCommandMenus();
   QMenu* tools = menuBar()->addMenu("T&ools");
+  tools->addActions({acToolsSpellCheck, acToolsThesaurus, acToolsSpellingOptions});
+  tools->addSeparator();
   tools->addAction(acToolsPreferences);
 
   windowsMenu_ = menuBar()->addMenu("&Windows");
@@ -409,6 +414,7 @@ void TfrmMain::ApplyActivation(TfrmChild* child) {
   child->Editor().SetViewFlags(ed.GrayLines, ed.EODLine);
   acViewWordWrap->setChecked(child->Editor().WordWrap());
   ApplyViewState(child);
+  Spelling().SetLiveControl(ActiveEditor());
   if (QAction* b = BarButtonOf(child)) b->setChecked(true);
   UpdateActions();
   UpdateStatus();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ namespace lumaro {
 class IAppDialogs;
 class ITextConverters;
 class TfrmChild;
+class TSpellingSupport;
+class TWPFindDialog;
+class TWPReplaceDialog;
 class TWPRichText;
 
 // The texts the frame shows.
@@ -129,6 +133,13 @@ class TfrmMain : public QMainWindow {
   QAction *acEditUndo, *acEditRedo, *acEditCut, *acEditCopy, *acEditPaste, *acEditDelete,
       *acEditSelectAll, *acEditSelectLine, *acEditSelectSentence, *acEditSelectParagraph,
       *acEditSelectPage, *acEditSelectTable, *acEditSelectRow, *acEditSelectColumn;
+  QAction *acEditFind, *acEditReplace;
+  QAction *acToolsSpellCheck, *acToolsThesaurus, *acToolsSpellingOptions;
+  // The spell checker and thesaurus (MainSpelling.cpp), made on first use with
+  // the dictionaries of DictionaryFolders (empty: none; RunGui sets the usual
+  // folders).
+  TSpellingSupport& Spelling();
+  std::vector<std::filesystem::path> DictionaryFolders;
   QAction *acViewControlChars, *acViewNormal, *acViewPageLayout, *acViewZoomNormal,
       *acViewZoomPageWidth, *acViewZoomFullPage;
   QAction *acFormatBold, *acFormatItalic, *acFormatUnderline, *acFormatStrikeout,
@@ -137,6 +148,11 @@ class TfrmMain : public QMainWindow {
       *acFormatIncIndent, *acFormatDecIndent, *acFormatLineSpacing1, *acFormatLineSpacing15,
       *acFormatLineSpacing2, *acFormatLineSpacing25, *acFormatLineSpacing3;
   QToolBar* FormatBar = nullptr;
+  // The find and replace dialogs (one each, made on first use; opening one
+  // closes the other). MainSearch.cpp.
+  void ShowSearchDialog(bool replace);
+  TWPFindDialog* FindDialog() const { return findDialog_; }
+  TWPReplaceDialog* ReplaceDialog() const { return replaceDialog_; }
   // The editor's pop-up menu (shown on a right click in any editor).
   QMenu* EditorPopup = nullptr;
   // Sets every action's enabled and down state from the active window; runs when the
@@ -213,6 +229,10 @@ class TfrmMain : public QMainWindow {
   TMenuStyle menuStyle_ = TMenuStyle::Flat;
   bool updatePending_ = false;
   QToolButton* lineSpacingButton_ = nullptr;
+  TWPFindDialog* findDialog_ = nullptr;
+  TWPReplaceDialog* replaceDialog_ = nullptr;
+  void CreateSpellingActions();
+  std::unique_ptr<TSpellingSupport> spelling_;
   // The paragraph styles every document window shares: what files bring in their
   // style sheets, and the next style Enter gives a new paragraph.
   TWPStyleCollection styles_;

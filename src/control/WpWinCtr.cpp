@@ -20,6 +20,7 @@
 #include "platform/WPStrings.h"
 #include "qt/QtCanvas.h"
 #include "qt/QtClipboard.h"
+#include "search/Wpfinder.h"
 
 namespace lumaro {
 namespace {
@@ -529,6 +530,16 @@ void TWPCustomRtfEdit::FlushTyping() {
   TWPRepaint r;
   Guard([&] { r = edit_->InputString(burst); });
   Changed(r);
+}
+
+TWPTextFinder& TWPCustomRtfEdit::Finder() {
+  if (!finder_) finder_ = std::make_unique<TWPTextFinder>(*engine_);
+  return *finder_;
+}
+
+TWPTextFinder& TWPCustomRtfEdit::WordFinder() {
+  if (!wordFinder_) wordFinder_ = std::make_unique<TWPTextFinder>(*engine_);
+  return *wordFinder_;
 }
 
 bool TWPCustomRtfEdit::RunCommand(const std::function<TWPRepaint()>& op) {

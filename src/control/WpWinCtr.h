@@ -19,6 +19,8 @@
 
 namespace lumaro {
 
+class TWPTextFinder;
+
 enum TWPAutoZoom : uint8_t { wpAutoZoomOff, wpAutoZoomWidth, wpAutoZoomFullPage };
 
 class TWPCustomRtfEdit : public QAbstractScrollArea {
@@ -33,6 +35,10 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   // ---- the engine
   TWPRTFTextInput& Engine() { return *engine_; }
   TWPEditAdapter& Editing() { return *edit_; }
+  // The finder of the find and replace dialogs and the one of the spelling
+  // check's word walk, both over this editor's engine.
+  TWPTextFinder& Finder();
+  TWPTextFinder& WordFinder();
 
   // ---- view properties
   TWPLayoutMode LayoutMode() const { return engine_->Settings().LayoutMode; }
@@ -248,6 +254,7 @@ class TWPCustomRtfEdit : public QAbstractScrollArea {
   QPoint dropCaret_{-1, -1};  // view caret while something is dragged over us
   int dropCaretHeight_ = 0;
   PaintStats stats_;
+  std::unique_ptr<TWPTextFinder> finder_, wordFinder_;
 };
 
 }  // namespace lumaro

@@ -55,8 +55,14 @@ void TWPRTFTextPaint::MeasureParagraph(TParagraph* par) {
 
 int TWPRTFTextPaint::FormatParagraph(TParagraph* par, bool compare) {
   if (!par || busy_) return wpchNone;
+  return FormatOne(*par, compare);
+}
+
+int TWPRTFTextPaint::FormatOne(TParagraph& par, bool compare) {
   ++formatted_;
-  return formatter_->FormatParagraph(*par, compare);
+  const int code = formatter_->FormatParagraph(par, compare);
+  if (OnParagraphFormatted) OnParagraphFormatted(par);
+  return code;
 }
 
 int64_t TWPRTFTextPaint::LaidOutHeight(const TParagraph& par) const {
@@ -145,10 +151,7 @@ void TWPRTFTextPaint::FormatRange(int32_t from, int64_t untilHeight) {
   int64_t h = 0;
   for (int32_t p = from; p < body.Count(); ++p) {
     TParagraph* par = body.At(p);
-    if (par->Flags & pfReformat) {
-      formatter_->FormatParagraph(*par, false);
-      ++formatted_;
-    }
+    if (par->Flags & pfReformat) FormatOne(*par, false);
     for (const TLine& l : par->Lines()) h += l.Height;
     // A table row is laid out as a whole.
     if (h >= untilHeight && !(par->IsCell() && (par->Flags & pfCellNext))) break;
@@ -181,8 +184,7 @@ void TWPRTFTextPaint::FormatPending(bool measure) {
     TParagraph* par = body.At(p);
     if (!(par->Flags & pfReformat)) continue;
     if (measure) MeasureParagraph(par);
-    formatter_->FormatParagraph(*par, false);
-    ++formatted_;
+    FormatOne(*par, false);
     if (progress && (p & 255) == 0) Progress.Step(p - first);
   }
   if (progress) Progress.End();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "layout/WPLayoutTypes.h"
@@ -91,6 +92,11 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // Counts for tests and benchmarks.
   int64_t FormattedParagraphs() const { return formatted_; }
 
+  // Called for every paragraph the layout has just formatted (live spelling
+  // checks its words there). It may change character attributes that do not
+  // change widths; it must not change text.
+  std::function<void(TParagraph&)> OnParagraphFormatted;
+
  protected:
   void OnCleared() override;
   void OnLoaded() override;
@@ -104,6 +110,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   int64_t LaidOutHeight(const TParagraph& par) const;
   int64_t WindowHeight() const;
   void FormatRange(int32_t from, int64_t untilHeight);
+  // Formats one paragraph, counts it and calls OnParagraphFormatted.
+  int FormatOne(TParagraph& par, bool compare);
 
   std::unique_ptr<IWPMeasurer> ownMeasurer_;
   IWPMeasurer* measurer_;

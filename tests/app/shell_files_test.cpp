@@ -55,6 +55,7 @@ TEST(ShellFiles, ToolbarLayoutSurvivesARestart) {
     names << (a->isSeparator() ? "-" : a->objectName());
   EXPECT_EQ(names.join(','),
             "acFileNew,acFileOpen,-,acEditCut,acEditCopy,acEditPaste,-,acEditUndo,acEditRedo,-,"
+            "acEditFind,acEditReplace,-,acToolsSpellCheck,acToolsThesaurus,-,"
             "acWindowsCascade,acWindowsTileHoriz,acWindowsTileVertical");
   // Unknown names and damaged lines are ignored.
   WriteFile(f.ConfigDir / "toolbars.ini",

@@ -1,6 +1,8 @@
 // The frame window: the MDI area with its document windows, the File and Windows
 // commands, the status bar, the toolbars with the bar of open documents, the
 // recent-files list, start-up and the orderly exit with its save questions.
+// Definitions: mainform.cpp (actions, menus, start-up), mainform_Windows.cpp and
+// mainform_Files.cpp; the commands in Main*.cpp.
 #pragma once
 
 #include <QMainWindow>

@@ -1,6 +1,8 @@
 // The editor window: a scroll area that paints the engine's view through
 // QtCanvas and turns keys, mouse, input methods, drops and scroll bars into
 // engine operations. TWPRichText (WPRich.h) is the class applications place.
+// Definitions: WpWinCtr.cpp (construction, geometry, view), WpWinCtr_Keys.cpp,
+// WpWinCtr_Mouse.cpp, WpWinCtr_Paint.cpp and WpWinCtr_Operations.cpp.
 #pragma once
 
 #include <QAbstractScrollArea>

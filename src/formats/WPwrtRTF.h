@@ -3,6 +3,8 @@
 // paragraph properties, table rows, character runs, fields, objects, bookmarks
 // and footnotes. What it writes, the RTF reader reads back without loss: write,
 // read and write again gives the same bytes.
+// Definitions: WPwrtRTF.cpp (output, document header, body walk) and
+// WPwrtRTF_HeaderTables, _Paragraphs, _Tables, _Characters and _Objects.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,9 @@
 // escape is dropped; each noted as a repair); where text may be lost (a NUL
 // byte, a file that ends inside binary data) the read reports wpioIncomplete
 // and keeps all it read.
+// Definitions: WpReader.cpp (main loop, groups, decoding, storing), the property
+// words in WpReader_Properties, _Paragraphs, _Tables and _Pictures, the
+// destinations in WPRtfDestinations.cpp, _HeaderTables, _HeadersFooters and _Fields.
 #pragma once
 
 #include <cstdint>

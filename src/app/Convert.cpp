@@ -3,25 +3,32 @@
 #include "app/Convert.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 
-#include "app/ConvertPng.h"
 #include "app/EncryptedDocument.h"
+#include "app/LibreOffice.h"
 #include "layout/WPRtfPA.h"
 #include "model/WPRtfIO.h"
 #include "model/WPStyCol.h"
 #include "platform/WPCodePage.h"
 #include "platform/WPExceptions.h"
 #include "platform/WPStream.h"
+#include "platform/WPStrings.h"
 
 namespace lumaro {
 namespace {
@@ -48,19 +55,13 @@ const OutputFormat* FindFormat(const std::string& name) {
 }
 
 void Usage(std::FILE* err) {
-  std::fprintf(
-      err,
-      "usage: lumaro --convert-to FORMAT [--outdir DIR] [--dpi N] [--key-phrase-file FILE] "
-      "FILE...\n"
-      "       FORMAT is one of: txt rtf html png ert (--dpi: png resolution, 96)\n"
-      "       .ert files are read and written with the key phrase in FILE (its first\n"
-      "       line), or asked for on the terminal\n");
-}
-
-bool SameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+  std::fprintf(err,
+               "usage: lumaro --convert-to FORMAT [--outdir DIR] [--jobs N] [--dpi N]\n"
+               "              [--key-phrase-file FILE] FILE...\n"
+               "       FORMAT is one of: txt rtf html png ert (--dpi: png resolution, 96)\n"
+               "       --jobs (-j): files converted at once, one per processor by default\n"
+               "       .ert files are read and written with the key phrase in FILE (its first\n"
+               "       line), or asked for on the terminal\n");
 }
 
 // The key phrase from the first line of `file` (UTF-8; the line end is not part of it).
@@ -126,7 +127,7 @@ std::string ReadKeyPhraseFile(const std::filesystem::path& file) {
   if (size > 64 * 1024) throw EWPFileError(file.string() + ": the key phrase file is too large");
   std::string bytes(static_cast<size_t>(size), '\0');
   if (size > 0 && stream.Read(bytes.data(), bytes.size()) != bytes.size())
-    throw EWPFileError(file.string() + ": the key phrase file could not be read");
+    throw EWPFileError(WPFileErrorText("meReadError", file.string(), stream.ErrorNumber()));
   return bytes;
 }
 
@@ -136,10 +137,272 @@ bool WantsConverter(const std::vector<std::string>& args) {
   });
 }
 
-int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
+bool ConverterNeedsGui(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string format;
+    if (args[i] == "--convert-to" && i + 1 < args.size())
+      format = args[i + 1];
+    else if (args[i].rfind("--convert-to=", 0) == 0)
+      format = args[i].substr(13);
+    for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (format == "png") return true;
+  }
+  return false;
+}
+
+namespace {
+
+// What the whole run needs to convert one file; shared read-only by the workers.
+struct TConvertRun {
+  TPagePictureWriter Pictures = nullptr;
+  const OutputFormat* Out = nullptr;
+  fs::path Outdir;
+  int Dpi = 96;
+  const TErtKeyPhrase* Key = nullptr;  // set when an .ert input or output needs it
+  fs::path Soffice;                    // empty when LibreOffice is not installed
+};
+
+// One input and where it goes; Error set when it must not be converted at all.
+struct TConvertItem {
+  fs::path In;
+  fs::path Target;
+  std::string Error;
+};
+
+// TextMayBeMissing: written from a damaged file whose text may be incomplete.
+enum class TFileStatus { Converted, TextMayBeMissing, Failed };
+
+// What converting one file came to, with the lines to print for it.
+struct TFileResult {
+  TFileStatus Status = TFileStatus::Converted;
+  std::vector<std::string> Lines;  // "lumaro: FILE: reason"
+
+  void Fail(const fs::path& in, const std::string& reason) {
+    Status = TFileStatus::Failed;
+    Lines.push_back("lumaro: " + in.string() + ": " + reason);
+  }
+  void Warn(const fs::path& in, const std::string& what) {
+    Lines.push_back("lumaro: " + in.string() + ": warning: " + what);
+  }
+};
+
+// Says what a foreign file is and, when LibreOffice would read it, what to install.
+std::string ForeignFormatAdvice(const TWPForeignFormat& format) {
+  if (format.LibreOfficePackage.empty())
+    return format.Description + ", which Lumaro cannot convert";
+  return format.Description + "; install LibreOffice (Debian package " + format.LibreOfficePackage +
+         ") to convert it";
+}
+
+// Loads `in` into `doc` as the editor's AUTO load would, through LibreOffice for the
+// formats it reads. Answers false, with the reason in `result`, when nothing was read.
+bool LoadInput(const TConvertRun& run, const fs::path& in, TWPRTFTextIo& doc, TFileResult& result) {
+  const std::string ext = UpperExtension(in);
+  auto viaSoffice = [&]() -> std::optional<int> {
+    std::string rtf, why;
+    if (!SofficeToRtf(run.Soffice, in, std::chrono::seconds(60), rtf, why)) {
+      result.Fail(in, "LibreOffice could not convert it: " + why);
+      return std::nullopt;
+    }
+    TWPSpanStream stream(rtf.data(), rtf.size());
+    return doc.LoadFromStream(stream, "converted.rtf");
+  };
+  std::optional<int> r;
+  if (ext == ".ERT") {
+    std::string rtf;
+    try {
+      rtf = LoadEncryptedDocument(in, run.Key->Bytes());
+    } catch (const EErtError& e) {
+      result.Fail(in, std::string(e.what()) + " (" + e.Detail() + ")");
+      return false;
+    }
+    TWPSpanStream stream(rtf.data(), rtf.size());
+    r = doc.LoadFromStream(stream, "decrypted.rtf");
+    std::fill(rtf.begin(), rtf.end(), '\0');
+  } else if (!run.Soffice.empty() && SofficeReadsExtension(ext)) {
+    if (!(r = viaSoffice())) return false;
+  } else {
+    r = doc.LoadFromFile(in);
+    // A foreign file behind a native name (a .doc that is not RTF, a renamed .docx).
+    if (*r != wpioOK && doc.LastForeignFormat) {
+      if (run.Soffice.empty() || doc.LastForeignFormat.LibreOfficePackage.empty()) {
+        result.Fail(in, ForeignFormatAdvice(doc.LastForeignFormat));
+        return false;
+      }
+      if (!(r = viaSoffice())) return false;
+    }
+  }
+  // What was recovered from a damaged file is written; a failed read writes nothing.
+  const TWPLoadReport& load = doc.LastLoad;
+  if (*r != wpioOK && load.Outcome == TWPLoadOutcome::Failed) {
+    result.Fail(in,
+                doc.LastReadMessage.empty() ? "the file could not be read" : doc.LastReadMessage);
+    return false;
+  }
+  if (load.Outcome == TWPLoadOutcome::Repaired) result.Warn(in, "repaired: " + load.Warning);
+  if (load.Outcome == TWPLoadOutcome::Recovered) {
+    result.Warn(in, load.Summary());
+    result.Status = TFileStatus::TextMayBeMissing;
+  }
+  return true;
+}
+
+TFileResult ConvertFile(const TConvertRun& run, const TConvertItem& item) {
+  TFileResult result;
+  const fs::path& in = item.In;
+  if (!item.Error.empty()) {
+    result.Fail(in, item.Error);
+    return result;
+  }
+  const OutputFormat& out = *run.Out;
+  const bool pictures = out.WriterFormat == nullptr;
+  try {
+    std::error_code ec;
+    if (!fs::is_regular_file(in, ec)) {
+      result.Fail(in, fs::exists(in, ec) ? "not a regular file" : "no such file");
+      return result;
+    }
+    // Pictures need the layout; the text formats only the model.
+    std::unique_ptr<TWPRTFTextIo> docPtr;
+    if (pictures)
+      docPtr = std::make_unique<TWPRTFTextPaint>();
+    else
+      docPtr = std::make_unique<TWPRTFTextIo>();
+    TWPRTFTextIo& doc = *docPtr;
+    // The style sheet's definitions live in a style collection: without one a rewrite
+    // keeps only the style names. One per file, so files do not mix.
+    TWPStyleCollection styles;
+    doc.StyleLink.Attach(&styles);
+    doc.HasStyleCollection = true;
+    if (!LoadInput(run, in, doc, result)) return result;
+    if (pictures) {
+      std::string why;
+      if (run.Pictures(static_cast<TWPRTFTextPaint&>(doc), run.Outdir, in.stem().string(), run.Dpi,
+                       &why) == 0)
+        result.Fail(in, why);
+      return result;
+    }
+    doc.TextSaveFormat = out.WriterFormat;
+    if (std::string_view(out.Name) == "ert") {
+      TWPMemoryStream rtf;
+      if (doc.SaveToStream(rtf) != wpioOK) {
+        result.Fail(in, "the document could not be written as RTF");
+        return result;
+      }
+      std::string plain = rtf.ToString();
+      try {
+        SaveEncryptedDocument(item.Target, plain, run.Key->Bytes());
+      } catch (const EErtError& e) {
+        result.Fail(in, std::string(e.what()) + " (" + e.Detail() + ")");
+      }
+      std::fill(plain.begin(), plain.end(), '\0');
+      return result;
+    }
+    doc.Header().StoreOptions |= soDontRenameToBAKFile;
+    doc.SaveToFile(item.Target);
+  } catch (const std::bad_alloc&) {
+    result.Fail(in, "out of memory");
+  } catch (const std::exception& e) {
+    result.Fail(in, e.what());
+  }
+  return result;
+}
+
+// The output of every input, refusing an output that would overwrite an input or that
+// an earlier input of the same run already writes (the first one named keeps it).
+std::vector<TConvertItem> PlanOutputs(const std::vector<fs::path>& inputs, const OutputFormat& out,
+                                      const fs::path& outdir) {
+  // Inputs by identity (device and inode), so links and other spellings count too.
+  std::set<std::pair<dev_t, ino_t>> inputIds;
+  for (const fs::path& p : inputs) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) inputIds.emplace(st.st_dev, st.st_ino);
+  }
+  std::map<fs::path, const fs::path*> taken;  // output (absolute, normal) -> its input
+  std::vector<TConvertItem> items;
+  items.reserve(inputs.size());
+  for (const fs::path& in : inputs) {
+    TConvertItem& item = items.emplace_back();
+    item.In = in;
+    item.Target = outdir / in.filename();
+    if (out.WriterFormat == nullptr)
+      item.Target.replace_filename(in.stem().string() + "-1" + out.Extension);
+    else
+      item.Target.replace_extension(out.Extension);
+    struct stat st {};
+    if (::stat(item.Target.c_str(), &st) == 0 && inputIds.count({st.st_dev, st.st_ino})) {
+      item.Error = "the output " + item.Target.string() +
+                   " would overwrite an input; choose another --outdir";
+      continue;
+    }
+    std::error_code ec;
+    const fs::path key = fs::absolute(item.Target, ec).lexically_normal();
+    auto [at, added] = taken.emplace(key, &in);
+    if (!added)
+      item.Error = "the output " + item.Target.string() + " is also the output of " +
+                   at->second->string() + "; convert these files into different --outdir folders";
+  }
+  return items;
+}
+
+// The progress of a run on standard error: one line rewritten in place, shown only on
+// a terminal; the lines of each file are printed whole, above it.
+class TProgress {
+ public:
+  TProgress(std::FILE* err, size_t total)
+      : err_(err), total_(total), show_(total > 1 && ::isatty(::fileno(err))) {}
+
+  void FileDone(const TFileResult& r) {
+    std::lock_guard guard(lock_);
+    ++done_;
+    if (r.Status == TFileStatus::Failed) ++failed_;
+    if (!r.Lines.empty()) {
+      if (shown_) std::fputs("\r\033[K", err_);
+      for (const std::string& line : r.Lines) std::fprintf(err_, "%s\n", line.c_str());
+      shown_ = false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (show_ && (!shown_ || done_ == total_ || now - drawn_ >= std::chrono::milliseconds(100))) {
+      std::fprintf(err_, "\r\033[Klumaro: %zu of %zu files done, %zu failed", done_, total_,
+                   failed_);
+      shown_ = true;
+      drawn_ = now;
+    }
+    std::fflush(err_);
+  }
+
+  void Finish() {
+    std::lock_guard guard(lock_);
+    if (shown_) std::fputc('\n', err_);
+    shown_ = false;
+    std::fflush(err_);
+  }
+
+ private:
+  std::mutex lock_;
+  std::FILE* err_;
+  size_t total_;
+  bool show_;
+  bool shown_ = false;
+  size_t done_ = 0, failed_ = 0;
+  std::chrono::steady_clock::time_point drawn_{};
+};
+
+// The number of processors this process may run on.
+int DefaultJobs() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+int RunConverter(const std::vector<std::string>& args, std::FILE* err,
+                 TPagePictureWriter writePictures) {
   std::string format;
   fs::path outdir = ".";
   int dpi = 96;
+  int jobs = 0;  // 0: one per processor
   fs::path keyPhraseFile;
   std::vector<fs::path> inputs;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -153,19 +416,30 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
       }
       return args[++i];
     };
+    auto number = [&](const char* opt, const std::string& v, long low, long high) -> long {
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < low || n > high) {
+        std::fprintf(err, "lumaro: %s needs a number from %ld to %ld\n", opt, low, high);
+        return -1;
+      }
+      return n;
+    };
     if (a == "--convert-to" || a.rfind("--convert-to=", 0) == 0) {
       format = value("--convert-to");
     } else if (a == "--outdir" || a.rfind("--outdir=", 0) == 0) {
       outdir = value("--outdir");
     } else if (a == "--dpi" || a.rfind("--dpi=", 0) == 0) {
-      const std::string v = value("--dpi");
-      char* end = nullptr;
-      const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || n < 10 || n > 2400) {
-        std::fprintf(err, "lumaro: --dpi needs a number from 10 to 2400\n");
-        return kConvertUsage;
-      }
+      const long n = number("--dpi", value("--dpi"), 10, 2400);
+      if (n < 0) return kConvertUsage;
       dpi = static_cast<int>(n);
+    } else if (a == "--jobs" || a.rfind("--jobs=", 0) == 0 || a.rfind("-j", 0) == 0) {
+      const std::string v = a.rfind("-j", 0) == 0 && a.size() > 2 ? a.substr(2)
+                            : a == "-j"                           ? value("-j")
+                                                                  : value("--jobs");
+      const long n = number("--jobs", v, 1, 1024);
+      if (n < 0) return kConvertUsage;
+      jobs = static_cast<int>(n);
     } else if (a == "--key-phrase-file" || a.rfind("--key-phrase-file=", 0) == 0) {
       keyPhraseFile = value("--key-phrase-file");
       if (keyPhraseFile.empty()) return kConvertUsage;
@@ -205,6 +479,10 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
     probe.TextSaveFormat = out->WriterFormat;
     writerClass = probe.ChooseWriterClass("");
   }
+  if (pictures && !writePictures) {
+    std::fprintf(err, "lumaro: the %s format is written by lumaro-gui\n", out->Name);
+    return kConvertUsage;
+  }
   if (!pictures && !TWPIOClassRegistry::Instance().HasWriter(writerClass)) {
     std::fprintf(err, "lumaro: the %s format cannot be written yet\n", out->Name);
     return kConvertUsage;
@@ -236,114 +514,41 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err) {
     std::fill(phrase->begin(), phrase->end(), U'\0');
   }
 
-  int failures = 0;
-  int lossy = 0;  // written, but text may be missing
-  const bool tty = ::isatty(::fileno(err));
-  for (const fs::path& in : inputs) {
-    auto fail = [&](const std::string& reason) {
-      std::fprintf(err, "lumaro: %s: %s\n", in.c_str(), reason.c_str());
-      ++failures;
-    };
-    auto warn = [&](const std::string& what) {
-      std::fprintf(err, "lumaro: %s: warning: %s\n", in.c_str(), what.c_str());
-    };
-    fs::path target = outdir / in.filename();
-    if (pictures)
-      target.replace_filename(in.stem().string() + "-1" + out->Extension);
-    else
-      target.replace_extension(out->Extension);
-    if (std::any_of(inputs.begin(), inputs.end(),
-                    [&](const fs::path& p) { return SameFile(p, target); })) {
-      fail("the output " + target.string() + " would overwrite an input; choose another --outdir");
-      continue;
+  TConvertRun run;
+  run.Pictures = writePictures;
+  run.Out = out;
+  run.Outdir = outdir;
+  run.Dpi = dpi;
+  run.Key = key ? &*key : nullptr;
+  run.Soffice = FindSoffice();
+  const std::vector<TConvertItem> items = PlanOutputs(inputs, *out, outdir);
+
+  // Page pictures are painted through the GUI library on this thread, one file at a
+  // time; the text formats are converted by `jobs` workers, each file by one of them
+  // on a document of its own.
+  if (jobs == 0) jobs = DefaultJobs();
+  if (pictures) jobs = 1;
+  jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), items.size()));
+  TProgress progress(err, items.size());
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> failures{0};
+  std::atomic<size_t> lossy{0};  // written, but text may be missing
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < items.size();) {
+      const TFileResult r = ConvertFile(run, items[i]);
+      if (r.Status == TFileStatus::Failed) ++failures;
+      if (r.Status == TFileStatus::TextMayBeMissing) ++lossy;
+      progress.FileDone(r);
     }
-    try {
-      if (!fs::is_regular_file(in, ec)) {
-        fail(fs::exists(in, ec) ? "not a regular file" : "no such file");
-        continue;
-      }
-      // Pictures need the layout; the text formats only the model.
-      std::unique_ptr<TWPRTFTextIo> docPtr;
-      if (pictures)
-        docPtr = std::make_unique<TWPRTFTextPaint>();
-      else
-        docPtr = std::make_unique<TWPRTFTextIo>();
-      TWPRTFTextIo& doc = *docPtr;
-      // The style sheet's definitions live in a style collection: without one a
-      // rewrite keeps only the style names. One per file, so files do not mix.
-      TWPStyleCollection styles;
-      doc.StyleLink.Attach(&styles);
-      doc.HasStyleCollection = true;
-      const auto size = fs::file_size(in, ec);
-      int lastShown = -1;
-      if (!ec && size >= (8u << 20)) {
-        doc.Progress.OnSetGaugeValue = [&](int v) {
-          if (v / 10 == lastShown / 10 || v == 0) return;
-          lastShown = v;
-          std::fprintf(err, tty ? "\rlumaro: %s: %d%%" : "lumaro: %s: %d%%\n", in.c_str(), v);
-          std::fflush(err);
-        };
-      }
-      int r = wpioOK;
-      if (UpperExtension(in) == ".ERT") {
-        std::string rtf;
-        try {
-          rtf = LoadEncryptedDocument(in, key->Bytes());
-        } catch (const EErtError& e) {
-          fail(std::string(e.what()) + " (" + e.Detail() + ")");
-          continue;
-        }
-        TWPSpanStream stream(rtf.data(), rtf.size());
-        r = doc.LoadFromStream(stream, "decrypted.rtf");
-        std::fill(rtf.begin(), rtf.end(), '\0');
-      } else {
-        r = doc.LoadFromFile(in);
-      }
-      if (lastShown >= 0 && tty) std::fprintf(err, "\n");
-      // What was recovered from a damaged file is written; a failed read writes nothing.
-      const TWPLoadReport& load = doc.LastLoad;
-      if (r != wpioOK && load.Outcome == TWPLoadOutcome::Failed) {
-        fail(doc.LastReadMessage.empty() ? "the file could not be read" : doc.LastReadMessage);
-        continue;
-      }
-      if (load.Outcome == TWPLoadOutcome::Repaired) warn("repaired: " + load.Warning);
-      if (load.Outcome == TWPLoadOutcome::Recovered) {
-        warn(load.Summary());
-        ++lossy;
-      }
-      if (pictures) {
-        std::string why;
-        if (WritePagePngs(static_cast<TWPRTFTextPaint&>(doc), outdir, in.stem().string(), dpi,
-                          &why) == 0)
-          fail(why);
-        continue;
-      }
-      doc.TextSaveFormat = out->WriterFormat;
-      if (key && std::string(out->Name) == "ert") {
-        TWPMemoryStream rtf;
-        if (doc.SaveToStream(rtf) != wpioOK) {
-          fail("the document could not be written as RTF");
-          continue;
-        }
-        std::string plain = rtf.ToString();
-        try {
-          SaveEncryptedDocument(target, plain, key->Bytes());
-        } catch (const EErtError& e) {
-          std::fill(plain.begin(), plain.end(), '\0');
-          fail(std::string(e.what()) + " (" + e.Detail() + ")");
-          continue;
-        }
-        std::fill(plain.begin(), plain.end(), '\0');
-        continue;
-      }
-      doc.Header().StoreOptions |= soDontRenameToBAKFile;
-      doc.SaveToFile(target);
-    } catch (const std::bad_alloc&) {
-      fail("out of memory");
-    } catch (const std::exception& e) {
-      fail(e.what());
-    }
+  };
+  if (jobs <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+    for (std::thread& t : workers) t.join();
   }
+  progress.Finish();
   if (failures) return kConvertFailed;
   return lossy ? kConvertTextMayBeMissing : kConvertOK;
 }

@@ -1,17 +1,9 @@
 // Import converters through LibreOffice.
 #include "app/TextConverters.h"
 
-#include <sys/types.h>
-#include <unistd.h>
+#include <QStringList>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QUrl>
-#include <csignal>
+#include "app/LibreOffice.h"
 
 namespace lumaro {
 
@@ -35,81 +27,27 @@ TLibreOfficeConverters::TLibreOfficeConverters(QString program, std::chrono::mil
 
 QString TLibreOfficeConverters::Program() const {
   if (!program_.isEmpty()) return program_;
-  return QStandardPaths::findExecutable("soffice");
+  return QString::fromStdString(FindSoffice().string());
 }
 
 std::vector<TTextConverter> TLibreOfficeConverters::ImportConverters() {
   if (Program().isEmpty()) return {};
-  return {
-      {"Word documents", {"doc", "docx", "dot", "dotx"}},
-      {"OpenDocument text", {"odt", "ott", "fodt"}},
-      {"WordPerfect and Works documents", {"wpd", "wps"}},
-  };
+  std::vector<TTextConverter> list;
+  for (const TSofficeFormat& f : SofficeFormats()) {
+    TTextConverter& c = list.emplace_back();
+    c.Name = QString::fromUtf8(f.Name);
+    for (const char* e : f.Extensions) c.Extensions.push_back(QString::fromUtf8(e));
+  }
+  return list;
 }
 
 bool TLibreOfficeConverters::ForeignToRtf(const TTextConverter& converter,
                                           const std::filesystem::path& file, std::string& rtf,
                                           QString& message) {
-  const QString program = Program();
-  if (program.isEmpty()) {
-    message = "no converter installed";
-    return false;
-  }
-  const QFileInfo input(QString::fromStdString(file.string()));
-  if (!input.isFile()) {
-    message = "Could not open user file";
-    return false;
-  }
-  QTemporaryDir dir;  // private (mode 0700), removed with everything in it
-  if (!dir.isValid()) {
-    message = "Error opening conversion file";
-    return false;
-  }
-  const QString outDir = dir.filePath("out");
-  QDir().mkpath(outDir);
-  QProcess process;
-  process.setProgram(program);
-  // An absolute input path never starts with "-", so it cannot be taken for an option.
-  process.setArguments(
-      {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(),
-       "--headless", "--norestore", "--convert-to", "rtf", "--outdir", outDir,
-       input.absoluteFilePath()});
-  // Its output is not used; a pipe nobody reads could stall it.
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.setStandardErrorFile(QProcess::nullDevice());
-  // Its own process group: soffice starts helper processes that must die with it when
-  // the time limit runs out, before the temporary folder they work in is removed.
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
-  process.start();
-  if (!process.waitForStarted(5000)) {
-    message = "Error opening conversion file";
-    return false;
-  }
-  if (!process.waitForFinished(static_cast<int>(timeLimit_.count()))) {
-    // Not yet reaped, so the group id is still this conversion's own.
-    if (const qint64 pid = process.processId(); pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
-    process.kill();
-    process.waitForFinished(5000);
-    message = "Conversion canceled by user";  // the time limit ran out
-    return false;
-  }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    message = "Invalid document";
-    return false;
-  }
-  QFile out(QDir(outDir).filePath(input.completeBaseName() + ".rtf"));
-  if (!out.exists() || out.size() > kMaxConvertedSize || !out.open(QIODevice::ReadOnly)) {
-    message = out.exists() ? "Conversion file too large for target" : "Unknown Fileformat";
-    return false;
-  }
-  const QByteArray bytes = out.readAll();
-  if (!bytes.startsWith("{\\rtf")) {
-    message = "Invalid data in conversion file";
-    return false;
-  }
-  rtf.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
-  return true;
+  std::string why;
+  const bool ok = SofficeToRtf(Program().toStdString(), file, timeLimit_, rtf, why);
+  if (!ok) message = QString::fromStdString(why);
+  return ok;
 }
 
 }  // namespace lumaro

@@ -1,7 +1,7 @@
 // Import converters for foreign document formats (.doc, .docx, .odt, …): the filter
 // entries they add to the open dialog, the choice by extension, and the conversion to
-// RTF. On Linux the one converter is LibreOffice's headless conversion, offered when
-// `soffice` is on the PATH.
+// RTF. On Linux the one converter is LibreOffice's headless conversion (app/LibreOffice.h),
+// offered when `soffice` is on the PATH.
 #pragma once
 
 #include <QString>
@@ -33,9 +33,7 @@ class ITextConverters {
                             std::string& rtf, QString& message) = 0;
 };
 
-// LibreOffice run as `soffice --headless --convert-to rtf --outdir DIR FILE` without a
-// shell, into a private temporary folder (also holding its own user profile, so a running
-// LibreOffice is not disturbed), killed after the time limit.
+// LibreOffice through SofficeToRtf.
 class TLibreOfficeConverters : public ITextConverters {
  public:
   // `program` empty: `soffice` looked up on the PATH.
@@ -50,8 +48,5 @@ class TLibreOfficeConverters : public ITextConverters {
   QString program_;
   std::chrono::milliseconds timeLimit_;
 };
-
-// Converted output larger than this is refused (bytes).
-inline constexpr int64_t kMaxConvertedSize = int64_t{512} << 20;
 
 }  // namespace lumaro

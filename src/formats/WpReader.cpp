@@ -23,9 +23,9 @@ constexpr TParFlags kCellFlags = pfCell | pfCellPrev | pfCellNext | pfCellVCente
 
 }  // namespace
 
-TWPRTFReader::TWPRTFReader() {
-  InitialCapacity = 400;
-}
+// No room is reserved in new paragraphs: a paragraph's text reaches it from the pending
+// buffer, mostly in one insertion, and is allocated at its size.
+TWPRTFReader::TWPRTFReader() = default;
 TWPRTFReader::~TWPRTFReader() = default;
 
 void TWPRTFReader::Incomplete(const std::string& why) {
@@ -456,15 +456,15 @@ uint32_t TWPRTFReader::AttrIndex() {
 
 void TWPRTFReader::FlushPending() {
   if (pending_.empty() || !target_.Par) return;
-  target_.Par->Insert(target_.Par->Length(), pending_, pendingAttr_);
+  target_.Par->Insert(target_.Par->Length(), pending_, pendingAttrs_.data());
   pending_.clear();
+  pendingAttrs_.clear();
 }
 
 void TWPRTFReader::StoreRaw(char32_t c, uint32_t attrIndex) {
   if (!target_.Par) return;
-  if (attrIndex != pendingAttr_ && !pending_.empty()) FlushPending();
-  pendingAttr_ = attrIndex;
   pending_.push_back(c);
+  pendingAttrs_.push_back(attrIndex);
   afterNalvet_ = false;
   if (!savedTargets_.empty()) hfStoredText_ = true;
 }
@@ -539,9 +539,7 @@ void TWPRTFReader::StartTarget(TWPParagraphChain& chain, TParagraph* continueIn)
     p->Flags &= ~(kCellFlags | pfPageBreak);
     p->Cell.reset();
   } else {
-    auto np = Engine->CreateParagraph();
-    np->Reserve(static_cast<size_t>(InitialCapacity));
-    p = chain.Append(std::move(np));
+    p = chain.Append(Engine->CreateParagraph());
   }
   target_ = TTarget{&chain, p, false};
   CopyTemplate(p);
@@ -586,7 +584,6 @@ void TWPRTFReader::EndParagraph(int how) {
   St().Par.Flags &= ~kParOnlyFlags;
   St().TabsGiven = false;
   auto np = Engine->CreateParagraph();
-  np->Reserve(static_cast<size_t>(InitialCapacity));
   np->SetFormat(St().Par);
   np->Flags = (St().Par.Flags & ~kCellFlags) | pfReformat | (how == 1 ? pfPageBreak : 0);
   np->SetEndAttrIndex(AttrIndex());

@@ -244,8 +244,10 @@ class TWPRTFReader : public TWPTextReader {
   // storing
   TTarget target_;
   std::vector<TTarget> savedTargets_;
+  // Characters stored since the last flush, with their attributes: a paragraph's text
+  // usually reaches it in one insertion, so its storage is allocated once at its size.
   std::u32string pending_;
-  uint32_t pendingAttr_ = 0;
+  std::vector<uint32_t> pendingAttrs_;
   uint32_t attrIndex_ = 0;
   bool attrDirty_ = true;
   uint8_t lastStoredSize_ = 0;

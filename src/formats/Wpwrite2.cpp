@@ -38,14 +38,12 @@ int TWPTextWriter::Flush() {
 
 int TWPTextWriter::OutText(std::u32string_view text) {
   if (utf8_) {
-    std::string s;
-    s.reserve(text.size());
-    for (char32_t c : text) AppendUtf8(c, s);
-    return Out(s);
+    for (char32_t c : text) AppendUtf8(c, buf_);
+  } else {
+    EncodeCp1252(text, buf_);
   }
-  std::string s;
-  EncodeCp1252(text, s);
-  return Out(s);
+  if (buf_.size() >= (1u << 16)) return Flush();
+  return wpioOK;
 }
 
 void TWPTextWriter::AppendDecimal(std::string& out, int64_t value) {
@@ -67,50 +65,64 @@ int TWPTextWriter::WriteHexBlock(const uint8_t* data, size_t size) {
 
 int TWPTextWriter::BeginWrite(TWPStream& stream) {
   stream_ = &stream;
-  // Decide the encoding: Windows-1252 unless a character does not fit.
+  // Windows-1252 unless a character does not fit, or unless the Windows-1252 bytes would
+  // be taken for UTF-8 or for a byte order mark when read back ("Ã©" is valid UTF-8).
+  // A paragraph end is ASCII, so the bytes are valid UTF-8 when every paragraph's are.
+  // Text left out of the output (hidden text) does not count.
   utf8_ = false;
+  bool high = false, validUtf8 = true;
+  std::string bytes;       // one paragraph's Windows-1252 bytes, when it has high ones
+  std::u32string visible;  // a paragraph's text without what is left out
   const TWPParagraphChain& chain = Engine->Active();
-  auto leftOut = [this](const TParagraph& p, int32_t k) {
-    return NoHiddenText && (p.Attr(k).Style & afsHidden);
-  };
   for (int32_t i = 0; i < chain.Count() && !utf8_; ++i) {
     const TParagraph* p = chain.At(i);
-    for (int32_t k = 0; k < p->Length(); ++k) {
-      char32_t c = p->Char(k);
-      if (c < 0x80 || leftOut(*p, k)) continue;
-      if ((p->Attr(k).Style & afsIsObject) && c <= kObjEnd) {
+    std::u32string_view text = p->Text();
+    bool parHigh = false, parLeftOut = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+      const char32_t c = text[k];
+      const int32_t at = static_cast<int32_t>(k);
+      if (NoHiddenText && (p->Attr(at).Style & afsHidden)) {
+        parLeftOut = true;
+        continue;
+      }
+      if (c <= kObjEnd && c >= kObjSingle) {
         // A field is written as its text, which must fit as well.
-        if (c == kObjSingle && !FitsCp1252(ObjectText(*p, k))) {
+        if (c == kObjSingle && (p->Attr(at).Style & afsIsObject) &&
+            !FitsCp1252(ObjectText(*p, at))) {
           utf8_ = true;
           break;
         }
-        continue;
-      }
-      if (UnicodeToCp1252(c) < 0) {
-        utf8_ = true;
-        break;
+      } else if (c >= 0x80) {
+        if (UnicodeToCp1252(c) < 0) {
+          utf8_ = true;
+          break;
+        }
+        parHigh = true;
       }
     }
-  }
-  if (!utf8_) {
-    // Windows-1252 bytes that a reader would take for UTF-8 or for a byte order
-    // mark ("Ã©" is valid UTF-8) would not read back as written: use UTF-8 then.
-    std::string bytes;
-    bool high = false;
-    for (int32_t i = 0; i < chain.Count(); ++i) {
-      const TParagraph* p = chain.At(i);
-      for (int32_t k = 0; k < p->Length(); ++k) {
-        if (leftOut(*p, k)) continue;
-        int b = UnicodeToCp1252(p->Char(k));
-        if (b >= 0x80) high = true;
-        bytes += static_cast<char>(b < 0 ? '?' : b);
-      }
-      bytes += '\n';
+    if (utf8_) break;
+    if (parLeftOut) {
+      visible.clear();
+      for (size_t k = 0; k < text.size(); ++k)
+        if (!(p->Attr(static_cast<int32_t>(k)).Style & afsHidden)) visible.push_back(text[k]);
+      text = visible;
     }
-    const bool bomLike = bytes.rfind("\xEF\xBB\xBF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0 ||
-                         bytes.rfind("\xFE\xFF", 0) == 0;
-    utf8_ = bomLike || (high && IsValidUtf8(bytes));
+    if (parHigh) {
+      high = true;
+      bytes.clear();
+      EncodeCp1252(text, bytes);
+      validUtf8 = validUtf8 && IsValidUtf8(bytes);
+    }
+    if (i == 0) {
+      if (!parHigh) {
+        bytes.clear();
+        EncodeCp1252(text.substr(0, 3), bytes);
+      }
+      utf8_ = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+              bytes.starts_with("\xFE\xFF");
+    }
   }
+  if (!utf8_) utf8_ = high && validUtf8;
   if (utf8_) return Out("\xEF\xBB\xBF");
   return wpioOK;
 }
@@ -167,18 +179,21 @@ int TWPTextWriter::WriteParagraphEnd() {
 }
 
 int TWPTextWriter::WriteText(int32_t count) {
-  std::u32string out;
+  count = std::clamp(count, 0, par_->Length() - pos_);
+  const uint32_t* attrs = par_->AttrIndexes() + pos_;
+  const std::u32string_view text = par_->Text(pos_, count);
+  // Runs of characters written as they are go out in one piece.
+  int32_t start = 0;
   for (int32_t i = 0; i < count; ++i) {
-    int32_t at = pos_ + i;
-    const TAttr& a = par_->Attr(at);
-    if (NoHiddenText && (a.Style & afsHidden)) continue;
-    if (a.Style & afsIsObject) {
-      out += ObjectText(*par_, at);
-      continue;
-    }
-    out += par_->Char(at);
+    const TAttr& a = AttrOf(attrs[i]);
+    const bool hidden = NoHiddenText && (a.Style & afsHidden);
+    if (!hidden && !(a.Style & afsIsObject)) continue;
+    if (int r = OutText(text.substr(start, i - start))) return r;
+    start = i + 1;
+    if (!hidden)
+      if (int r = OutText(ObjectText(*par_, pos_ + i))) return r;
   }
-  return OutText(out);
+  return OutText(text.substr(start));
 }
 
 int TWPTextWriter::WriteSegment(const TParagraph& par, const TLine& line, int32_t from,

@@ -5,11 +5,6 @@
 
 namespace lumaro {
 
-TWPAttrTable& TWPAttrTable::Global() {
-  static TWPAttrTable table;
-  return table;
-}
-
 TWPAttrTable::TWPAttrTable() : chunks_(new std::unique_ptr<TAttr[]>[kMaxChunks]) {
   chunks_[0].reset(new TAttr[kChunkSize]);
   count_ = 1;  // index 0 is the zero record

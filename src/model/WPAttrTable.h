@@ -40,6 +40,11 @@ class TWPAttrTable {
   uint32_t lastIndex_ = 0;
 };
 
+inline TWPAttrTable& TWPAttrTable::Global() {
+  static TWPAttrTable table;
+  return table;
+}
+
 inline uint32_t InternAttr(const TAttr& a) {
   return TWPAttrTable::Global().Intern(a);
 }

@@ -146,6 +146,15 @@ std::string TWPRTFTextIo::SniffFormat(TWPStream& stream) {
   return names.ANSIReader;
 }
 
+TWPForeignFormat TWPRTFTextIo::SniffForeignFormat(TWPStream& stream,
+                                                  const std::filesystem::path& fileName) {
+  const int64_t start = stream.Position();
+  std::string head(kForeignSniffSize, '\0');
+  head.resize(stream.Read(head.data(), head.size()));
+  stream.Seek(start);
+  return ForeignFormatOf(head, fileName.empty() ? std::string() : UpperExtension(fileName));
+}
+
 std::string TWPRTFTextIo::ChooseReaderClass(TWPStream& stream, const std::string& ext) const {
   const auto& names = TDefaultReaderWriter::Instance();
   const bool autoFormat = TextLoadFormat.empty() || IEquals(TextLoadFormat, "AUTO");
@@ -187,6 +196,15 @@ int TWPRTFTextIo::LoadFromStream(TWPStream& stream, const std::filesystem::path&
   EnsureStandardFormats();
   std::unique_ptr<TWPCustomTextReader> reader;
   std::string name;
+  LastForeignFormat = {};
+  if (!AttachedReader && (TextLoadFormat.empty() || IEquals(TextLoadFormat, "AUTO"))) {
+    LastForeignFormat = SniffForeignFormat(stream, fileName);
+    if (LastForeignFormat) {
+      LastReadResult = wpioFailed;
+      LastReadMessage = LastForeignFormat.Description + ", which cannot be read as text";
+      return LastReadResult;
+    }
+  }
   if (AttachedReader) {
     reader = AttachedReader();
     name = "attached reader";
@@ -247,7 +265,7 @@ int TWPRTFTextIo::LoadFromFile(const std::filesystem::path& fileName) {
   int r = LoadFromStream(in, fileName);
   if (r == wpioOK && in.HadError()) {
     LastReadResult = r = wpioIncomplete;
-    LastReadMessage = WPFormat(WPLoadStr("meReadError"), fileName.string());
+    LastReadMessage = WPFileErrorText("meReadError", fileName.string(), in.ErrorNumber());
     LastLoad.Outcome = TWPLoadOutcome::Recovered;
     LastLoad.Loss = LastReadMessage;
   }
@@ -347,11 +365,8 @@ void TWPRTFTextIo::SaveToFile(const std::filesystem::path& fileName) {
   TWPAtomicFileStream out(fileName, options);
   const int r = SaveToStream(out, fileName);
   if (r != wpioOK) {
-    std::string message = WPFormat(WPLoadStr("meWriteError"), fileName.string());
-    if (out.Error() != 0)
-      message += std::string(": ") + std::strerror(out.Error());
-    else if (r == wpioNothingToWrite)
-      message += ": nothing to write";
+    std::string message = WPFileErrorText("meWriteError", fileName.string(), out.Error());
+    if (out.Error() == 0 && r == wpioNothingToWrite) message += ": nothing to write";
     throw EWPFileError(message);
   }
   out.Commit();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/WPRtfTxt.h"
+#include "platform/WPForeignFormat.h"
 #include "platform/WPStream.h"
 
 namespace lumaro {
@@ -165,6 +166,9 @@ class TWPRTFTextIo : public TWPRTFText {
   int LoadFromFile(const std::filesystem::path& fileName);
   int LastReadResult = wpioOK;
   std::string LastReadMessage;
+  // Set when an AUTO load met a file of a foreign format (a DOCX, a PDF, a picture):
+  // such a file is never read as text; the load fails and the document stays as it was.
+  TWPForeignFormat LastForeignFormat;
   // The last load told as clean, repaired, recovered with loss, or failed.
   TWPLoadReport LastLoad;
 
@@ -179,6 +183,10 @@ class TWPRTFTextIo : public TWPRTFText {
 
   // The reader class the AUTO rules pick for this stream (position restored).
   static std::string SniffFormat(TWPStream& stream);
+  // The foreign format of the stream's content (position restored); `fileName` only
+  // supplies the extension.
+  static TWPForeignFormat SniffForeignFormat(TWPStream& stream,
+                                             const std::filesystem::path& fileName = {});
   std::string ChooseReaderClass(TWPStream& stream, const std::string& upperExt) const;
   std::string ChooseWriterClass(const std::string& upperExt) const;
 

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Reason(int error) {
-  return std::strerror(error);
+  return WPSystemError(error);
 }
 
 // A name for the temporary file: hidden, beside the target, unlikely to exist, and short

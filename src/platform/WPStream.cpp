@@ -60,16 +60,17 @@ bool TWPSpanStream::Seek(int64_t position) {
 
 TWPFileStream::TWPFileStream(const std::filesystem::path& path, Mode mode) : path_(path) {
   const char* how = mode == Mode::Read ? "rb" : mode == Mode::Create ? "wb" : "r+b";
+  const char* entry = mode == Mode::Create ? "meCannotCreateFile" : "meCannotOpenFile";
   std::error_code ec;
-  if (mode == Mode::Read && std::filesystem::is_directory(path, ec)) {
-    throw EWPFileError(WPFormat(WPLoadStr("meCannotOpenFile"), path.string()) + ": is a folder");
-  }
+  if (mode == Mode::Read && std::filesystem::is_directory(path, ec))
+    throw EWPFileError(WPFileErrorText(entry, path.string(), EISDIR));
   file_ = std::fopen(path.c_str(), how);
-  if (!file_) {
-    std::string reason = std::strerror(errno);
-    const char* entry = mode == Mode::Create ? "meCannotCreateFile" : "meCannotOpenFile";
-    throw EWPFileError(WPFormat(WPLoadStr(entry), path.string()) + ": " + reason);
-  }
+  if (!file_) throw EWPFileError(WPFileErrorText(entry, path.string(), errno));
+}
+
+void TWPFileStream::NoteError() {
+  // The first failure is the cause; later ones follow from it.
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
 TWPFileStream::~TWPFileStream() {
@@ -79,14 +80,14 @@ TWPFileStream::~TWPFileStream() {
 size_t TWPFileStream::Read(void* buffer, size_t count) {
   if (!file_) return 0;
   size_t n = std::fread(buffer, 1, count, file_);
-  if (n < count && std::ferror(file_)) error_ = true;
+  if (n < count && std::ferror(file_)) NoteError();
   return n;
 }
 
 size_t TWPFileStream::Write(const void* buffer, size_t count) {
   if (!file_) return 0;
   size_t n = std::fwrite(buffer, 1, count, file_);
-  if (n < count) error_ = true;
+  if (n < count) NoteError();
   return n;
 }
 
@@ -114,16 +115,16 @@ bool TWPFileStream::SetSize(int64_t size) {
 
 bool TWPFileStream::Flush(bool sync) {
   if (!file_) return false;
-  if (std::fflush(file_) != 0) error_ = true;
-  if (sync && fsync(fileno(file_)) != 0) error_ = true;
-  return !error_;
+  if (std::fflush(file_) != 0) NoteError();
+  if (sync && fsync(fileno(file_)) != 0) NoteError();
+  return !HadError();
 }
 
 bool TWPFileStream::Close() {
-  if (!file_) return !error_;
-  if (std::fclose(file_) != 0) error_ = true;
+  if (!file_) return !HadError();
+  if (std::fclose(file_) != 0) NoteError();
   file_ = nullptr;
-  return !error_;
+  return !HadError();
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
@@ -132,7 +133,8 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   char buffer[65536];
   size_t n;
   while ((n = in.Read(buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  if (in.HadError()) throw EWPFileError(WPFormat(WPLoadStr("meReadError"), path.string()));
+  if (in.HadError())
+    throw EWPFileError(WPFileErrorText("meReadError", path.string(), in.ErrorNumber()));
   return bytes;
 }
 

@@ -99,16 +99,20 @@ class TWPFileStream final : public TWPStream {
   bool Flush(bool sync);
   // Closes the file; answers false when a write error shows up on closing.
   bool Close();
-  bool HadError() const { return error_; }
+  bool HadError() const { return error_ != 0; }
+  // The errno value of the first failed read, write, flush or close (0: none).
+  int ErrorNumber() const { return error_; }
   const std::filesystem::path& Path() const { return path_; }
 
  private:
+  void NoteError();
+
   std::FILE* file_ = nullptr;
   std::filesystem::path path_;
-  bool error_ = false;
+  int error_ = 0;
 };
 
-// Reads a whole file; raises EWPFileError when it cannot be read.
+// Reads a whole file; raises EWPFileError, with the system's reason, when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace lumaro

@@ -1,6 +1,7 @@
 // The message table's entries and their English defaults.
 #include "platform/WPStrings.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -107,6 +108,18 @@ std::string WPFormat(std::string_view pattern, std::string_view arg) {
   auto at = out.find("%s");
   if (at != std::string::npos) out.replace(at, 2, arg);
   return out;
+}
+
+std::string WPSystemError(int error) {
+  char buffer[256];
+  // The GNU strerror_r answers a pointer to the text, which need not be `buffer`.
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string WPFileErrorText(std::string_view entry, std::string_view path, int error) {
+  std::string text = WPFormat(WPLoadStr(entry), path);
+  if (error != 0) text += ": " + WPSystemError(error);
+  return text;
 }
 
 }  // namespace lumaro

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Convert.h"
+#include "app/ConvertPng.h"
 
 namespace lumaro::test {
 
@@ -16,7 +17,7 @@ struct TConvertRun {
 
 inline TConvertRun RunConvert(const std::vector<std::string>& args) {
   std::FILE* err = std::tmpfile();
-  const int code = RunConverter(args, err);
+  const int code = RunConverter(args, err, WritePagePngs);
   std::rewind(err);
   std::string text;
   char buf[512];

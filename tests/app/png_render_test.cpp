@@ -270,7 +270,7 @@ namespace {
 
 int RunPng(std::vector<std::string> args, std::string* err = nullptr) {
   std::FILE* f = std::tmpfile();
-  const int code = RunConverter(args, f);
+  const int code = RunConverter(args, f, WritePagePngs);
   std::rewind(f);
   char buf[512];
   size_t n;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "model/WPRtfIO.h"
+#include "platform/WPCodePage.h"
 #include "platform/WPExceptions.h"
 #include "support/TestSupport.h"
 
@@ -262,6 +263,26 @@ TEST(FormatChoice, ReaderExceptionsBecomeResultFive) {
   EXPECT_TRUE(doc.CheckInvariants()) << "the document stays usable";
 }
 
+TEST(FormatChoice, ForeignFilesAreNeverReadAsText) {
+  TWPRTFTextIo doc;
+  TWPSpanStream text("kept text");
+  ASSERT_EQ(doc.LoadFromStream(text, "kept.txt"), wpioOK);
+  const std::string zip =
+      std::string("PK\x03\x04", 4) + std::string(26, '\0') + "word/document.xml";
+  for (const char* name : {"report.txt", "report.rtf", "report", ""}) {
+    TWPSpanStream in(zip);
+    EXPECT_EQ(doc.LoadFromStream(in, name), wpioFailed) << name;
+    EXPECT_EQ(doc.LastForeignFormat.Description, "a Word document (DOCX)") << name;
+    EXPECT_EQ(doc.LastReadMessage, "a Word document (DOCX), which cannot be read as text");
+    EXPECT_EQ(U32ToUtf8(doc.PlainText()), "kept text") << "the document stays as it was";
+  }
+  // A reader the caller names reads what it is given.
+  doc.TextLoadFormat = "ANSI";
+  TWPSpanStream in(zip);
+  EXPECT_NE(doc.LoadFromStream(in, "report.txt"), wpioOK);
+  EXPECT_FALSE(doc.LastForeignFormat);
+}
+
 class SaveToFileTest : public ::testing::Test {
  protected:
   fs::path dir = test::ScratchDir();
@@ -329,6 +350,19 @@ TEST_F(SaveToFileTest, UnwritableFolderRaisesClearly) {
   EXPECT_THROW(doc.SaveToFile(missing), EWPFileError);
   EXPECT_THROW(doc.LoadFromFile(dir / "absent.txt"), EWPFileError);
   EXPECT_THROW(doc.LoadFromFile(dir), EWPFileError) << "a folder is not a file";
+}
+
+TEST_F(SaveToFileTest, PermissionErrorsSayWhy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  fs::create_directories(dir / "ro");
+  fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  try {
+    doc.SaveToFile(dir / "ro" / "x.txt");
+    FAIL();
+  } catch (const EWPFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file " + (dir / "ro" / "x.txt").string() + ": Permission denied");
+  }
 }
 
 TEST_F(SaveToFileTest, KeepsPermissionsOfTheOldFile) {

@@ -1,7 +1,10 @@
 // Unit conversions, byte streams and the message table.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/WPExceptions.h"
+#include "platform/WPForeignFormat.h"
 #include "platform/WPStream.h"
 #include "platform/WPStrings.h"
 #include "platform/WPUnits.h"
@@ -68,6 +71,74 @@ TEST(Streams, FileStreamErrorsAreClear) {
     FAIL();
   } catch (const EWPFileError& e) {
     EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+  }
+}
+
+TEST(Streams, ReadAndWriteErrorsKeepTheSystemsReason) {
+  // A full disk: the write is buffered, so the failure shows when it is flushed.
+  TWPFileStream full("/dev/full", TWPFileStream::Mode::Create);
+  full.WriteString("text");
+  EXPECT_FALSE(full.Flush(false));
+  EXPECT_EQ(full.ErrorNumber(), ENOSPC);
+  EXPECT_FALSE(full.Close());
+  EXPECT_EQ(WPFileErrorText("meWriteError", "/dev/full", full.ErrorNumber()),
+            "Error writing file /dev/full: No space left on device");
+  EXPECT_EQ(WPFileErrorText("meWriteError", "x", 0), "Error writing file x");
+  try {
+    ReadWholeFile("/proc/self/mem");  // opens, but reading at offset 0 fails
+    FAIL();
+  } catch (const EWPFileError& e) {
+    EXPECT_STREQ(e.what(), "Error reading file /proc/self/mem: Input/output error");
+  }
+  try {
+    TWPFileStream(test::ScratchDir() / "missing.txt", TWPFileStream::Mode::Read);
+    FAIL();
+  } catch (const EWPFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.txt: No such file or directory"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(ForeignFormats, SignaturesAreRecognisedAndTextIsNot) {
+  auto zip = [](const std::string& name, const std::string& rest) {
+    std::string z = "PK\x03\x04" + std::string(26, '\0');
+    z[26] = static_cast<char>(name.size());
+    return z + name + rest;
+  };
+  using namespace std::string_literals;
+  struct Case {
+    std::string head;
+    const char* ext;
+    const char* description;  // empty: not foreign
+    bool libreOffice;
+  } cases[] = {
+      {zip("mimetype", "application/vnd.oasis.opendocument.text"), "", "an OpenDocument text (ODT)",
+       true},
+      {zip("mimetype", "application/vnd.oasis.opendocument.spreadsheet"), "",
+       "an OpenDocument spreadsheet (ODS)", false},
+      {zip("[Content_Types].xml", "...word/document.xml"), "", "a Word document (DOCX)", true},
+      {zip("[Content_Types].xml", "compressed"), ".DOCX", "a Word document (DOCX)", true},
+      {zip("[Content_Types].xml", "...xl/workbook.xml"), "", "an Excel workbook (XLSX)", false},
+      {zip("notes.txt", "hello"), ".TXT", "a ZIP archive", false},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s, ".DOC", "a Word document (DOC)", true},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s, ".XLS", "an Excel workbook (XLS)", false},
+      {"%PDF-1.7", "", "a PDF document", false},
+      {"\x89PNG\r\n\x1A\n", "", "a PNG picture", false},
+      {"\xFF\xD8\xFF\xE0", "", "a JPEG picture", false},
+      {"GIF89a", "", "a GIF picture", false},
+      {"II*\0"s, "", "a TIFF picture", false},
+      {"{\\rtf1 text}", ".DOC", "", false},
+      {"<html><body>x", "", "", false},
+      {"\xEF\xBB\xBFUTF-8 text", "", "", false},
+      {"\xFF\xFEU\0T\0F\0"s, "", "", false},  // UTF-16 has NUL bytes but is text
+      {"PK is how this text begins", "", "", false},
+      {"", "", "", false},
+  };
+  for (const Case& c : cases) {
+    const TWPForeignFormat f = ForeignFormatOf(c.head, c.ext);
+    EXPECT_EQ(f.Description, c.description) << c.head.substr(0, 12);
+    EXPECT_EQ(!f.LibreOfficePackage.empty(), c.libreOffice) << c.description;
   }
 }
 

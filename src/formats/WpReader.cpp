@@ -358,6 +358,15 @@ void TWPRTFReader::OnBytes(std::string_view bytes) {
   }
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<uint8_t>(bytes[i]);
+    if (d == rdBody && fallbackLeft_ == 0 && !pendingDecoder_ && !highSurrogate_ &&
+        b - 0x20u < 0x5Fu) {
+      // Most text is printable ASCII in the body: such a run is stored in one step.
+      size_t j = i + 1;
+      while (j < bytes.size() && static_cast<uint8_t>(bytes[j]) - 0x20u < 0x5Fu) ++j;
+      StoreAscii(bytes.substr(i, j - i));
+      i = j - 1;
+      continue;
+    }
     if (fallbackLeft_ > 0) {
       --fallbackLeft_;
       continue;
@@ -465,6 +474,17 @@ void TWPRTFReader::StoreRaw(char32_t c, uint32_t attrIndex) {
   if (!target_.Par) return;
   pending_.push_back(c);
   pendingAttrs_.push_back(attrIndex);
+  afterNalvet_ = false;
+  if (!savedTargets_.empty()) hfStoredText_ = true;
+}
+
+void TWPRTFReader::StoreAscii(std::string_view run) {
+  if (St().SkipNumberText) return;
+  lastStoredSize_ = St().Attr.Size;
+  if (!target_.Par) return;
+  const uint32_t index = AttrIndex();
+  pending_.append(run.begin(), run.end());
+  pendingAttrs_.insert(pendingAttrs_.end(), run.size(), index);
   afterNalvet_ = false;
   if (!savedTargets_.empty()) hfStoredText_ = true;
 }

@@ -130,6 +130,8 @@ class TWPRTFReader : public TWPTextReader {
   // ---- storing into the document
   void StoreChar(char32_t c);
   void StoreRaw(char32_t c, uint32_t attrIndex);
+  // Stores a run of printable ASCII bytes of body text as StoreChar would, at once.
+  void StoreAscii(std::string_view run);
   void FlushPending();
   uint32_t AttrIndex();
   void AttrChanged() { attrDirty_ = true; }

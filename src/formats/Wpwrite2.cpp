@@ -77,11 +77,23 @@ int TWPTextWriter::BeginWrite(TWPStream& stream) {
   for (int32_t i = 0; i < chain.Count() && !utf8_; ++i) {
     const TParagraph* p = chain.At(i);
     std::u32string_view text = p->Text();
+    // A paragraph of printable ASCII alone changes nothing (a byte order mark is not
+    // ASCII): one quick look passes over it.
+    bool plainAscii = true;
+    for (char32_t c : text) plainAscii &= c - 0x20u < 0x5Fu;
+    if (plainAscii) continue;
     bool parHigh = false, parLeftOut = false;
+    const uint32_t* attrs = p->AttrIndexes();
+    uint32_t lastIndex = UINT32_MAX;
+    bool leftOut = false;
     for (size_t k = 0; k < text.size(); ++k) {
       const char32_t c = text[k];
       const int32_t at = static_cast<int32_t>(k);
-      if (NoHiddenText && (p->Attr(at).Style & afsHidden)) {
+      if (NoHiddenText && attrs[k] != lastIndex) {
+        lastIndex = attrs[k];
+        leftOut = AttrOf(lastIndex).Style & afsHidden;
+      }
+      if (leftOut) {
         parLeftOut = true;
         continue;
       }
@@ -107,8 +119,9 @@ int TWPTextWriter::BeginWrite(TWPStream& stream) {
         if (!(p->Attr(static_cast<int32_t>(k)).Style & afsHidden)) visible.push_back(text[k]);
       text = visible;
     }
-    if (parHigh) {
-      high = true;
+    // Once some paragraph's bytes are not UTF-8, the others need not be encoded.
+    if (parHigh) high = true;
+    if (parHigh && validUtf8) {
       bytes.clear();
       EncodeCp1252(text, bytes);
       validUtf8 = validUtf8 && IsValidUtf8(bytes);
@@ -183,11 +196,18 @@ int TWPTextWriter::WriteText(int32_t count) {
   const uint32_t* attrs = par_->AttrIndexes() + pos_;
   const std::u32string_view text = par_->Text(pos_, count);
   // Runs of characters written as they are go out in one piece.
+  // Attributes are looked up once per run of equal indexes.
   int32_t start = 0;
+  uint32_t lastIndex = UINT32_MAX;
+  bool plain = true, hidden = false;
   for (int32_t i = 0; i < count; ++i) {
-    const TAttr& a = AttrOf(attrs[i]);
-    const bool hidden = NoHiddenText && (a.Style & afsHidden);
-    if (!hidden && !(a.Style & afsIsObject)) continue;
+    if (attrs[i] != lastIndex) {
+      lastIndex = attrs[i];
+      const WrtStyle style = AttrOf(lastIndex).Style;
+      hidden = NoHiddenText && (style & afsHidden);
+      plain = !hidden && !(style & afsIsObject);
+    }
+    if (plain) continue;
     if (int r = OutText(text.substr(start, i - start))) return r;
     start = i + 1;
     if (!hidden)
@@ -256,9 +276,14 @@ int TWPTextWriter::WriteSegment(const TParagraph& par, const TLine& line, int32_
     }
     int32_t run = 1;
     if (!(a.Style & (afsIsObject | afsIsInsertpoint)) && !SingleCharacterRuns()) {
+      const uint32_t* attrs = par.AttrIndexes();
+      const uint32_t index = attrs[at];
       while (i + run < to) {
-        const TAttr& b = par.Attr(base + i + run);
-        if (!SameRun(a, b) || (b.Style & (afsIsObject | afsIsFootnote | afsIsInsertpoint))) break;
+        // An equal index is the same attribute, which continues the run.
+        if (attrs[base + i + run] != index) {
+          const TAttr& b = AttrOf(attrs[base + i + run]);
+          if (!SameRun(a, b) || (b.Style & (afsIsObject | afsIsFootnote | afsIsInsertpoint))) break;
+        }
         ++run;
       }
     }

@@ -225,11 +225,17 @@ std::u32string Cp1252ToU32(std::string_view bytes) {
 
 bool EncodeCp1252(std::u32string_view text, std::string& out, char replacement) {
   bool allFit = true;
-  out.reserve(out.size() + text.size());
+  const size_t start = out.size();
+  out.resize(start + text.size());
+  char* to = out.data() + start;
   for (char32_t c : text) {
+    if (c < 0x80) {
+      *to++ = static_cast<char>(c);
+      continue;
+    }
     const int b = UnicodeToCp1252(c);
     if (b < 0) allFit = false;
-    out.push_back(b < 0 ? replacement : static_cast<char>(b));
+    *to++ = b < 0 ? replacement : static_cast<char>(b);
   }
   return allFit;
 }

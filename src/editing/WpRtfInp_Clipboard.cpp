@@ -49,7 +49,7 @@ bool TWPRTFTextInput::PasteFromClipboard() {
   const TWPClipboardOptions o = ClipboardOptions;
   if (o & wpcoPasteHTMLWhenAvailable)
     if (auto html = clipboard_->Get(kMimeHtml))
-      return PasteData(TWPHTMLReader::ClipboardFragment(*html), names.HTMLReader);
+      return PasteData(TWPHTMLReader::ClipboardPage(*html), names.HTMLReader);
   if (!(o & wpcoDontPasteRTF)) {
     if (auto rtf = clipboard_->Get(kMimeRtf)) return PasteData(*rtf, names.RTFReader);
     if (auto rtf = clipboard_->Get(kMimeRtfApp)) return PasteData(*rtf, names.RTFReader);

@@ -112,8 +112,16 @@ void OnComment(void* ctx, const xmlChar* value) {
   }
 }
 
-// Script and style contents are not text.
-void OnRawText(void*, const xmlChar*, int) {}
+// Script and style contents are not text; the listener gets them apart.
+void OnRawText(void* ctx, const xmlChar* value, int len) {
+  State& s = *static_cast<State*>(ctx);
+  if (s.error || !value || len <= 0) return;
+  try {
+    s.listener->RawText(std::string_view(Str(value), static_cast<size_t>(len)));
+  } catch (...) {
+    Stop(s);
+  }
+}
 
 bool IsTagStart(std::string_view data, size_t i) {
   return i + 1 < data.size() && data[i] == '<' &&

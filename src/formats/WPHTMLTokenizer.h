@@ -26,6 +26,8 @@ class IWPHTMLListener {
   virtual void Text(std::u32string_view text) = 0;
   // The content of a comment (UTF-8), without "<!--" and "-->".
   virtual void Comment(std::string_view text) = 0;
+  // The raw content of a script or style element (UTF-8), perhaps in pieces.
+  virtual void RawText(std::string_view) {}
 };
 
 // How the input bytes are taken.

@@ -92,8 +92,28 @@ std::string_view TWPHTMLReader::ClipboardFragment(std::string_view data) {
   return data;
 }
 
+std::string TWPHTMLReader::ClipboardPage(std::string_view data) {
+  const std::string_view fragment = ClipboardFragment(data);
+  // Browsers and office programs put the style sheet of the fragment into the
+  // head of the page around it: its style elements go in front of the fragment.
+  std::string head(data.substr(0, static_cast<size_t>(fragment.data() - data.data())));
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string page;
+  for (size_t at = head.find("<style"); at != std::string::npos; at = head.find("<style", at)) {
+    const size_t close = head.find("</style", at);
+    const size_t end = close == std::string::npos ? head.size() : close;
+    page.append(data.substr(at, end - at)).append("</style>");
+    if (close == std::string::npos) break;
+    at = close;
+  }
+  page.append(fragment);
+  return page;
+}
+
 int TWPHTMLReader::ReadClipboardData(std::string_view data) {
-  return Run(ClipboardFragment(data), TWPHTMLEncoding::Utf8);
+  clipboard_ = true;
+  const std::string page = ClipboardPage(data);
+  return Run(page, TWPHTMLEncoding::Utf8);
 }
 
 int TWPHTMLReader::Run(std::string_view data, TWPHTMLEncoding encoding) {
@@ -154,10 +174,21 @@ void TWPHTMLReader::ApplyProps(TParagraph* par, const ParProps& p) {
   par->NumberStyle = p.NumberStyle;
   par->NumberLevel = p.NumberLevel;
   par->StyleNr = p.StyleNr;
+  par->IndentRight = p.IndentRight;
+  par->SpaceBetween = p.SpaceBetween;
+  if (p.MultSpace)
+    par->Flags |= pfMultSpace;
+  else
+    par->Flags &= ~pfMultSpace;
   if (p.Pre)
     par->Flags |= pfNoWordWrap;
   else
     par->Flags &= ~pfNoWordWrap;
+  if (p.ParColor) {
+    par->ParColor = p.ParColor;
+    par->ParShading = p.ParShading;
+  }
+  if (p.Border.Present()) par->Border = p.Border;
 }
 
 // HTML keeps blanks that it would fold away as no-break spaces. A paragraph that
@@ -205,6 +236,7 @@ bool TWPHTMLReader::InCell() const {
 
 // A block element starts: its text goes into a paragraph of its own. Inside a
 // table cell, which is one paragraph, the block starts a new line instead.
+// The CSS of the element that starts the block applies to its paragraph.
 void TWPHTMLReader::StartBlock(const ParProps& props) {
   breakPending_ = false;
   pendingBlank_ = false;
@@ -215,11 +247,13 @@ void TWPHTMLReader::StartBlock(const ParProps& props) {
     }
     return;
   }
-  if (CurrentParagraph()->Length() > 0) {
-    StartParagraph(props);
+  ParProps p = props;
+  if (css_ && css_->BlockPending) CssBlock(p);
+  if (HasVisibleText(*CurrentParagraph())) {
+    StartParagraph(p);
   } else {
     FinishParagraph(CurrentParagraph());
-    ApplyProps(CurrentParagraph(), props);
+    ApplyProps(CurrentParagraph(), p);
   }
 }
 
@@ -230,7 +264,8 @@ void TWPHTMLReader::EndBlock() {
 
 // Content follows: a block that ended before it leaves its paragraph.
 void TWPHTMLReader::EnsureParagraph() {
-  if (!breakPending_) return;
+  // Hidden content (display:none) stays in the paragraph before it.
+  if (!breakPending_ || hiddenDepth_ > 0) return;
   breakPending_ = false;
   if (InCell()) {
     if (parHasText_) {
@@ -239,7 +274,17 @@ void TWPHTMLReader::EnsureParagraph() {
     }
     return;
   }
-  if (CurrentParagraph()->Length() > 0) StartParagraph(ctx_);
+  if (HasVisibleText(*CurrentParagraph())) StartParagraph(ctx_);
+}
+
+// Hidden text (display:none) alone does not make a paragraph of its own: it
+// belongs to the paragraph that follows it.
+bool TWPHTMLReader::HasVisibleText(const TParagraph& par) const {
+  if (par.Length() == 0) return false;
+  if (hiddenDepth_ == 0 && !hiddenSeen_) return true;
+  for (int32_t i = 0; i < par.Length(); ++i)
+    if (!par.Attr(i).Has(afsHidden)) return true;
+  return false;
 }
 
 void TWPHTMLReader::Emit(std::u32string_view chars) {

@@ -2,7 +2,8 @@
 // parser delivers onto the document: character formatting, fonts and colours,
 // paragraphs and headings, lists, tables with column and row spans, line breaks,
 // horizontal lines, pictures, hyperlinks and bookmarks, form controls, the page
-// title and background.
+// title and background; and the CSS of style attributes, style elements and
+// local linked style sheets.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "formats/WPHTMLTokenizer.h"
 #include "formats/Wpread2.h"
+#include "model/WPCSSSheet.h"
 #include "model/WPHTMLText.h"
 
 namespace lumaro {
@@ -47,14 +49,17 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   // reported as an incomplete read).
   int ReadFromStream(TWPStream& stream) override;
 
-  // Reads clipboard data of the "HTML Format": the part that ClipboardFragment
-  // finds, always as UTF-8.
+  // Reads clipboard data of the "HTML Format": the part that ClipboardPage
+  // gives, always as UTF-8; linked style sheets are not read.
   int ReadClipboardData(std::string_view data);
   // The HTML of clipboard data: up to its first NUL byte, the text between the
   // "<!--StartFragment-->" and "<!--EndFragment-->" comments, else the range the
   // header's StartFragment/EndFragment offsets give, else "<HTML>" ... "</HTML>",
   // else all of it.
   static std::string_view ClipboardFragment(std::string_view data);
+  // What of clipboard data is read: the fragment, with the style elements that
+  // stand before it (in the page's head) in front of it.
+  static std::string ClipboardPage(std::string_view data);
 
   // ---- settings of the editor
   TWPHTMLStoreComment StoreComment = shcOFF;
@@ -64,6 +69,14 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   std::function<bool(std::string_view name, std::vector<uint8_t>& bytes)> OnHTMLBitmapRequest;
   // Bytes of pictures one read may load in all; later pictures keep only their name.
   size_t PictureBudget = size_t{256} * 1024 * 1024;
+  // Whether a font family is installed, for the first available family of a CSS
+  // font list; unset: asks the machine's fonts (a metric-compatible stand-in,
+  // Liberation Sans for Arial, counts).
+  std::function<bool(std::string_view family)> FontAvailable;
+  // A style sheet that a page links (<link rel=stylesheet>) is read only when it
+  // is a local file beside the page (BasePath), never from the network, and only
+  // up to this size; clipboard data never reads one.
+  size_t LinkedStyleSheetLimit = size_t{1} << 20;
 
   // ---- what the page says about the editor (body tag)
   std::optional<uint32_t> BackgroundColor;  // TColor
@@ -74,10 +87,14 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   struct ParProps {
     uint8_t Alignment = 0;
     int32_t IndentLeft = 0, IndentFirst = 0, SpaceBefore = 0, SpaceAfter = 0;
+    int32_t IndentRight = 0, SpaceBetween = 0;
+    bool MultSpace = false;  // SpaceBetween is a multiple (240 = single)
     int32_t NumberStyle = 0;
     uint8_t NumberLevel = 0;
     int32_t StyleNr = 0;
     bool Pre = false;
+    uint8_t ParColor = 0, ParShading = 0;  // shading from CSS backgrounds
+    TWPBorder Border;                      // from CSS; only set where present
   };
   struct ListLevel {
     int32_t NumberStyle = 0;  // 0 for a definition list
@@ -117,6 +134,7 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
     kForm,
     kPre,
     kField,
+    kStyle,
     kIgnored
   };
   struct Element {
@@ -127,6 +145,14 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
     int32_t AnchorId = 0;
     std::u32string LinkTarget;
     int64_t LinkStart = -1;  // characters written before the link text
+    bool HiddenCss = false;  // display:none
+    bool PreCss = false;     // white-space:pre
+  };
+  // The CSS of the element being started, while its tag is handled.
+  struct CssState {
+    TWPCSSCascaded Values;
+    double FontPt = 12;  // the element's font size, for "em"
+    bool BlockPending = false;
   };
 
   int Run(std::string_view data, TWPHTMLEncoding encoding);
@@ -136,6 +162,7 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   void EndTag(std::string_view name) override;
   void Text(std::u32string_view text) override;
   void Comment(std::string_view text) override;
+  void RawText(std::string_view text) override;
 
   // ---- building
   void SetAttr(const TAttr& a);
@@ -145,6 +172,7 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   void StartBlock(const ParProps& props);
   void EndBlock();
   void EnsureParagraph();
+  bool HasVisibleText(const TParagraph& par) const;
   void Emit(std::u32string_view chars);
   void FlushBlank();
   void PutMarker(char32_t marker, int32_t id);
@@ -176,6 +204,23 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   std::shared_ptr<TWPOImageObject> LoadPicture(const std::string& src);
   int ColorIndexOf(std::string_view value, bool& ok);
 
+  // ---- CSS (WPReadHT_Styles.cpp)
+  bool CascadeFor(std::string_view name, const TWPHTMLAttrs& attrs, CssState& css);
+  void CssBeforeTag(Element& e, CssState& css);
+  void CssBlock(ParProps& p);
+  void CssAfterTag(Element& e, bool block, bool body = false);
+  void CssCharacters(Element& e, TAttr& a);
+  void CssCell();
+  void CssTable();
+  void CssInherited(ParProps& p);
+  bool CssTwips(const std::string* value, double base, int32_t& twips) const;
+  int32_t CssFontSize(std::string_view value, int32_t parentPt) const;
+  std::string CssFontFace(std::string_view list);
+  bool CssColorIndex(const std::string* value, uint8_t& index);
+  TWPBorder CssBorder(bool& any);
+  void StyleSheetLink(const TWPHTMLAttrs& attrs);
+  void ReadStyleSheet(std::string_view text);
+
   std::vector<Element> stack_;
   ParProps ctx_;
   std::vector<ListLevel> lists_;
@@ -198,6 +243,19 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   std::unordered_map<std::string, int32_t> bookmarks_;
   bool bookmarksSeeded_ = false;
   std::u32string buf_;
+
+  TWPCSSStyleSheet sheet_;
+  std::vector<TWPCSSElement> cssChain_;  // one per open element, for selectors
+  std::unordered_map<std::string, std::vector<TWPCSSProperty>> inlineCache_;
+  std::vector<TWPCSSProperty> inlineLong_;
+  std::unordered_map<std::string, std::string> faceCache_;
+  CssState* css_ = nullptr;  // the element being started
+  std::string styleText_;    // of the style element being read
+  size_t styleBytes_ = 0;    // style sheet text read in all
+  int32_t hiddenDepth_ = 0;  // open elements with display:none
+  bool hiddenSeen_ = false;  // some text was hidden by CSS
+  int32_t linkedSheets_ = 0;
+  bool clipboard_ = false;
 };
 
 }  // namespace lumaro

@@ -55,6 +55,8 @@ enum Tag : uint8_t {
   tCol,
   tBlock,
   tScript,
+  tStyle,
+  tLink,
   tQuiet
 };
 
@@ -138,14 +140,14 @@ const TagInfo* LookupTag(std::string_view name) {
       {"fieldset", {tBlock, 0}},
       {"caption", {tBlock, 0}},
       {"script", {tScript, 0}},
-      {"style", {tScript, 0}},
+      {"style", {tStyle, 0}},
       // Known tags without an effect of their own.
       {"span", {tQuiet, 0}},
       {"tbody", {tQuiet, 0}},
       {"thead", {tQuiet, 0}},
       {"tfoot", {tQuiet, 0}},
       {"meta", {tQuiet, 0}},
-      {"link", {tQuiet, 0}},
+      {"link", {tLink, 0}},
       {"col", {tCol, 0}},
       {"colgroup", {tQuiet, 0}},
       {"label", {tQuiet, 0}},
@@ -180,13 +182,42 @@ constexpr Heading kHeadings[7] = {
 
 using namespace htmlread;
 
+// Whether a tag only formats characters (and so still counts inside hidden
+// content, which keeps no structure of its own).
+static bool IsCharacterTag(Tag t) {
+  switch (t) {
+    case tB:
+    case tU:
+    case tI:
+    case tS:
+    case tSub:
+    case tSup:
+    case tSmall:
+    case tBig:
+    case tFont:
+    case tStyle:
+    case tLink:
+    case tQuiet:
+    case tHead:
+    case tHtml:
+    case tBody:
+    case tTitle:
+    case tScript:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TWPHTMLReader::StartTag(std::string_view name, const TWPHTMLAttrs& attrs, bool implied) {
   stack_.emplace_back();
   Element& e = stack_.back();
   e.SavedAttr = CurrentAttr;
   e.SavedCtx = ctx_;
+  cssChain_.emplace_back();
   if (implied) {
     e.What = kIgnored;
+    if (!sheet_.Empty()) cssChain_.back().Tag = name;
     return;
   }
   const TagInfo* info = LookupTag(name);
@@ -196,8 +227,18 @@ void TWPHTMLReader::StartTag(std::string_view name, const TWPHTMLAttrs& attrs, b
     form_->HTMLContentTag(name, attrs);
     return;
   }
+  CssState css;
+  const bool styled = titleDepth_ == 0 && CascadeFor(name, attrs, css);
   if (!info) {
     e.What = kIgnored;
+    if (styled) {
+      // An element this reader does not know (<code>, <mark>, <o:p>) still
+      // formats its characters.
+      css_ = &css;
+      CssBeforeTag(e, css);
+      CssAfterTag(e, false);
+      css_ = nullptr;
+    }
     if (StoreComment == shcField) {
       std::string code = "<" + std::string(name);
       for (const TWPHTMLAttr& at : attrs) {
@@ -215,8 +256,18 @@ void TWPHTMLReader::StartTag(std::string_view name, const TWPHTMLAttrs& attrs, b
     e.What = kIgnored;
     return;
   }
+  if (styled) {
+    css_ = &css;
+    CssBeforeTag(e, css);
+  }
+  struct CssReset {
+    CssState*& p;
+    ~CssReset() { p = nullptr; }
+  } cssReset{css_};
+  // Inside hidden content only the text and its look count.
+  const Tag id = hiddenDepth_ > 0 && !IsCharacterTag(info->Id) ? tQuiet : info->Id;
   TAttr a = CurrentAttr;
-  switch (info->Id) {
+  switch (id) {
     case tBody:
       BodyTag(attrs);
       break;
@@ -359,6 +410,22 @@ void TWPHTMLReader::StartTag(std::string_view name, const TWPHTMLAttrs& attrs, b
       FormControl(name, attrs);
       if (form_) e.What = kForm;
       break;
+    case tStyle: {
+      // Style sheets for other media or in other languages are not read.
+      const std::string* media = FindHTMLAttr(attrs, "media");
+      const std::string* type = FindHTMLAttr(attrs, "type");
+      const bool screen = !media || Trim(*media).empty() ||
+                          WPAsciiLower(*media).find("print") == std::string::npos ||
+                          WPAsciiLower(*media).find("screen") != std::string::npos;
+      if (screen && (!type || Trim(*type).empty() || SameTextAscii(Trim(*type), "text/css"))) {
+        e.What = kStyle;
+        styleText_.clear();
+      }
+      break;
+    }
+    case tLink:
+      StyleSheetLink(attrs);
+      break;
     case tScript:
     case tQuiet:
     case tOption:
@@ -367,13 +434,25 @@ void TWPHTMLReader::StartTag(std::string_view name, const TWPHTMLAttrs& attrs, b
     case tUnknown:
       break;
   }
+  if (styled) {
+    const bool block = e.What == kBlock || e.What == kPre || e.What == kList || e.What == kTable ||
+                       e.What == kCell || id == tBody || id == tHtml;
+    CssAfterTag(e, block, id == tBody);
+  }
 }
 
 void TWPHTMLReader::EndTag(std::string_view name) {
   if (stack_.empty()) return;
   Element e = std::move(stack_.back());
   stack_.pop_back();
+  if (!cssChain_.empty()) cssChain_.pop_back();
+  if (e.HiddenCss) --hiddenDepth_;
+  if (e.PreCss) --preDepth_;
   switch (e.What) {
+    case kStyle:
+      ReadStyleSheet(styleText_);
+      styleText_.clear();
+      break;
     case kTitle:
       if (--titleDepth_ == 0) {
         std::u32string t = U32(title_);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/WPTextHeader.h"
 #include "model/WPValueList.h"
@@ -49,6 +50,47 @@ class TWPCSSInterface {
   bool Length(std::string_view text, double perInch, int32_t& out) const;
   int32_t ppi_;
 };
+
+// ---------------------------------------------------------------------------
+// CSS of web pages: the building blocks the HTML reader's style sheets use.
+
+// One declaration: the property name in lower case, the value trimmed (its case
+// kept: font names), and whether it was marked "!important".
+struct TWPCSSDeclaration {
+  std::string Name;
+  std::string Value;
+  bool Important = false;
+};
+
+// Appends the declarations of a style attribute or rule block to `out`. Comments
+// are removed; strings, brackets and "{...}" blocks are respected when looking for
+// the ";" that ends a declaration; a declaration without a name or ":" or value is
+// skipped. At most `max` declarations are taken.
+void WPParseCSSDeclarations(std::string_view text, std::vector<TWPCSSDeclaration>& out,
+                            size_t max = 1000);
+
+// Reads a CSS colour: "#rgb", "#rgba", "#rrggbb", "#rrggbbaa", "rgb()", "rgba()",
+// "hsl()", "hsla()" (a colour that is partly transparent is mixed over white) and
+// the 148 named colours of CSS, in any case. False for anything else, and for
+// colours that are fully transparent ("transparent", alpha 0).
+bool WPCSSColor(std::string_view text, TColor& colour);
+
+// The font a generic CSS family stands for ("serif" -> "Times New Roman",
+// "sans-serif" -> "Arial", "monospace" -> "Courier New", ...); empty for other names.
+std::string_view WPCSSGenericFont(std::string_view family);
+
+// A CSS number with its unit.
+enum class TWPCSSUnit : uint8_t { None, Px, Pt, Pc, In, Cm, Mm, Q, Em, Rem, Ex, Ch, Percent };
+struct TWPCSSLength {
+  double Value = 0;
+  TWPCSSUnit Unit = TWPCSSUnit::None;
+};
+// Reads a number ("12", "-1.5", ".5", "1e2") directly followed by a unit or "%".
+// Numbers beyond +-1e7 are refused, so that nothing derived from them overflows.
+bool WPParseCSSLength(std::string_view text, TWPCSSLength& out);
+// An absolute length (px at 96 per inch, pt, pc, in, cm, mm, Q; a bare 0) in
+// twips; false for relative units and bare numbers.
+bool WPCSSAbsoluteTwips(const TWPCSSLength& length, double& twips);
 
 // Integer value of a style value text: optional sign and decimal digits with
 // blanks around; 0 for anything else, including numbers outside int32.

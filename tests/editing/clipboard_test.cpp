@@ -97,6 +97,26 @@ TEST(Clipboard, HtmlAndPlainTextPaste) {
   EXPECT_TRUE(h.P(0)->Attr(0).Has(afsItalic));
 }
 
+TEST(Clipboard, HtmlPasteKeepsTheCssOfTheHeadAndTheSpans) {
+  // A browser's clipboard page: the style sheet stands in the head, outside the
+  // marked fragment.
+  EditDoc h({U""});
+  TWPMemoryClipboard clip;
+  h.doc->SetClipboard(&clip);
+  h.doc->ClipboardOptions = wpcoPasteHTMLWhenAvailable;
+  clip.SetBlocks({{kMimeHtml,
+                   "<html><head><style>.k{font-weight:700}</style></head><body>"
+                   "<!--StartFragment--><p><span class=k>bold</span> "
+                   "<span style=\"font-style:italic;font-size:18pt\">it</span></p>"
+                   "<!--EndFragment--></body></html>"}});
+  ASSERT_TRUE(h.doc->PasteFromClipboard()) << h.doc->LastError;
+  EXPECT_EQ(h.Text(), U"bold it");
+  EXPECT_TRUE(h.P(0)->Attr(0).Has(afsBold));
+  EXPECT_FALSE(h.P(0)->Attr(5).Has(afsBold));
+  EXPECT_TRUE(h.P(0)->Attr(5).Has(afsItalic));
+  EXPECT_EQ(h.P(0)->Attr(5).Size, 18);
+}
+
 TEST(Clipboard, CutAndPasteIntoACell) {
   EditDoc d({U"ab", U"cd"});
   TWPMemoryClipboard clip;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/WPReadHT.h"
 #include "formats/WPWrtHT.h"
@@ -85,6 +86,23 @@ inline std::string StyledText(const TWPRTFText& doc, int32_t i, WrtStyle bits,
   for (int32_t k = 0; p && k < p->Length(); ++k)
     if ((p->Attr(k).Style & bits) == bits && !(p->Attr(k).Style & without)) out += p->Char(k);
   return Utf8(out);
+}
+
+// The table cells of the document: texts, widths and flags.
+struct CellView {
+  std::string Text;
+  int Width, Left;
+  bool Prev, Next, Covered;
+};
+inline std::vector<CellView> Cells(const TWPRTFText& doc) {
+  std::vector<CellView> out;
+  for (int32_t i = 0; i < doc.Active().Count(); ++i) {
+    const TParagraph* p = doc.Active().At(i);
+    if (!p->IsCell()) continue;
+    out.push_back({ParText(doc, i), p->Cell->Width, p->Cell->Left, (p->Flags & pfCellPrev) != 0,
+                   (p->Flags & pfCellNext) != 0, p->Cell->Covered});
+  }
+  return out;
 }
 
 // Counts occurrences of `what` in `s`.

@@ -161,23 +161,6 @@ TEST(HtmlReader, ListsNumberTheirItems) {
   EXPECT_EQ(doc.Active().At(5)->IndentLeft, 0);
 }
 
-// Cells of paragraph range [from, from + n): texts, widths and flags.
-struct CellView {
-  std::string Text;
-  int Width, Left;
-  bool Prev, Next, Covered;
-};
-std::vector<CellView> Cells(const TWPRTFText& doc) {
-  std::vector<CellView> out;
-  for (int32_t i = 0; i < doc.Active().Count(); ++i) {
-    const TParagraph* p = doc.Active().At(i);
-    if (!p->IsCell()) continue;
-    out.push_back({ParText(doc, i), p->Cell->Width, p->Cell->Left, (p->Flags & pfCellPrev) != 0,
-                   (p->Flags & pfCellNext) != 0, p->Cell->Covered});
-  }
-  return out;
-}
-
 TEST(HtmlReader, TablesShareTheWidthAmongColumns) {
   TWPRTFTextIo doc;
   LoadHtml(doc,

@@ -1,6 +1,7 @@
 // HTML reading and writing throughput, and memory per character of the loaded
 // model, on a generated 10 MB page of paragraphs with inline formatting, links
-// and tables.
+// and tables; and the cost of CSS: a 10 MB page with a style attribute on every
+// span against the same page without them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -59,6 +60,46 @@ const std::string& SamplePage() {
   return page;
 }
 
+// Paragraphs of words in spans, as browsers copy them. `styles`: 0 none, 1 the
+// style attributes of a copied page (a few hundred distinct ones), 2 a distinct
+// one on every span. A style element with class rules stands in front in 1 and 2.
+std::string SpanPage(int styles) {
+  static const char* words[] = {"lorem",  "ipsum", "dolor",  "sit",  "amet",  "magna",
+                                "tempor", "labor", "aliqua", "enim", "minim", "veniam"};
+  static const char* looks[] = {
+      "color: rgb(32, 33, 36); font-family: Roboto, Arial, sans-serif; font-size: 14px;",
+      "font-weight: 700; color: #1a0dab;",
+      "font-style: italic; background-color: rgb(255, 255, 0);",
+      "text-decoration: underline; font-size: 0.9em; vertical-align: baseline;",
+      "font: 13px/1.4 Georgia, serif; color: hsl(210, 40%, 30%);"};
+  std::mt19937 rng(11);
+  std::string page =
+      "<html><head><style>.k{font-weight:bold} p.n{margin:0 0 8px} "
+      "div.c p span{color:#333}</style></head><body>\n";
+  if (styles == 0) page = "<html><head></head><body>\n";
+  int n = 0;
+  while (page.size() < kSize) {
+    page += styles ? "<div class=c><p class=n style=\"text-align: justify\">" : "<div><p>";
+    const int count = 20 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < count; ++i, ++n) {
+      page += "<span";
+      if (styles == 1)
+        page += " style=\"" + std::string(looks[rng() % 5]) +
+                " margin-left: " + std::to_string(rng() % 40) + "px;\"";
+      else if (styles == 2)
+        page += " style=\"color: #" + std::to_string(100000 + n % 900000) +
+                "; font-size: " + std::to_string(8 + n % 20) +
+                "pt; font-weight: " + std::to_string(n % 9 * 100 + 100) + ";\"";
+      page += ">";
+      page += words[rng() % 12];
+      page += "</span> ";
+    }
+    page += "</p></div>\n";
+  }
+  page += "</body></html>\n";
+  return page;
+}
+
 void Load(TWPRTFTextIo& doc, const std::string& page) {
   doc.TextLoadFormat = "HTML";
   TWPSpanStream in(page);
@@ -82,6 +123,22 @@ void BM_ReadHtml(benchmark::State& state) {
   state.counters["model_bytes_per_char"] = static_cast<double>(bytesPerChar);
 }
 BENCHMARK(BM_ReadHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Arg 0: spans without style attributes; 1: a style attribute on every span
+// (the within-1.5x case); 2: a distinct style attribute on every span.
+void BM_ReadHtmlSpans(benchmark::State& state) {
+  const std::string page = SpanPage(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto doc = std::make_unique<TWPRTFTextIo>();
+    Load(*doc, page);
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["page_bytes"] = static_cast<double>(page.size());
+}
+BENCHMARK(BM_ReadHtmlSpans)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WriteHtml(benchmark::State& state) {
   TWPRTFTextIo doc;

@@ -3,6 +3,7 @@
 #include "formats/WPWrtHT.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -178,6 +179,14 @@ int TWPHTMLWriter::BeginWrite(TWPStream& stream) {
     AppendHTMLEscaped(s, title);
     s += "</title>\r\n";
   }
+  if (!(opts & soNoBasefontTag) && InlineCSS) {
+    // The base font and size as the body's.
+    TAttr base;
+    base.Font = static_cast<uint8_t>(baseFont_);
+    base.Size = static_cast<uint8_t>(baseSize_);
+    s += "</HEAD>\r\n<BODY style=\"" + CharacterCss(base, true, true) + "\">\r\n";
+    return Out(s);
+  }
   if (!(opts & soNoBasefontTag)) {
     // The base size is written as the HTML size the base points map to, so that
     // text of the base size reads back unchanged.
@@ -317,7 +326,10 @@ int TWPHTMLWriter::WriteParagraphStart() {
   const bool p = par.StyleNr != 0 || par.SpaceBefore > 5 || par.SpaceAfter > 5 ||
                  (par.Empty() && par.SpaceAfter > 0);
   std::string s = p ? "<p" : "<div";
-  if (par.Alignment != paralLeft) s += std::string(" ALIGN=\"") + AlignWord(par.Alignment) + "\"";
+  if (InlineCSS)
+    s += " style=\"" + ParagraphCss(par) + "\"";
+  else if (par.Alignment != paralLeft)
+    s += std::string(" ALIGN=\"") + AlignWord(par.Alignment) + "\"";
   s += '>';
   if (par.StyleNr != 0) s += "\r\n";
   if (int r = Emit(s)) return r;
@@ -409,6 +421,15 @@ int TWPHTMLWriter::WriteCharAttr(const TAttr& a, const TAttr&) {
     if (int r = Emit(s)) return r;
     return wpioOK;
   }
+  const bool all = (opts & (soNoBasefontTag | soAllFontInformation)) != 0;
+  const bool otherFont = a.Font != baseFont_;
+  if (InlineCSS) {
+    const std::string css =
+        CharacterCss(a, otherFont || all, a.Size != 0 && (a.Size != baseSize_ || otherFont || all));
+    if (css.empty()) return wpioOK;
+    inline_.push_back("</span>");
+    return Emit("<span style=\"" + css + "\">");
+  }
   if (a.Style & afsBold) open("<b>", "</b>");
   if (a.Style & afsStrikeOut) open("<s>", "</s>");
   if (a.Style & afsUnderline) open("<u>", "</u>");
@@ -417,8 +438,6 @@ int TWPHTMLWriter::WriteCharAttr(const TAttr& a, const TAttr&) {
     open("<sup>", "</sup>");
   else if (a.Style & afsSub)
     open("<sub>", "</sub>");
-  const bool all = (opts & (soNoBasefontTag | soAllFontInformation)) != 0;
-  const bool otherFont = a.Font != baseFont_;
   const int fg = TextColorIndex(a), bg = BackColorIndex(a);
   std::string font;
   if ((otherFont || all) && !Engine->Header().Font(a.Font).Name.empty()) {
@@ -439,6 +458,75 @@ int TWPHTMLWriter::WriteCharAttr(const TAttr& a, const TAttr&) {
     inline_.push_back("</SPAN>");
   }
   return s.empty() ? wpioOK : Emit(s);
+}
+
+// Lengths in points with up to two decimals ("7.2pt"), "." whatever the locale.
+static std::string Points(int32_t twips) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, twips / 20.0, std::chars_format::fixed, 2);
+  std::string s(buf, r.ptr);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s + "pt";
+}
+
+std::string TWPHTMLWriter::CharacterCss(const TAttr& a, bool font, bool size) const {
+  std::string css;
+  if (a.Style & afsBold) css += "font-weight:bold;";
+  if (a.Style & afsItalic) css += "font-style:italic;";
+  if (a.Style & (afsUnderline | afsStrikeOut)) {
+    css += "text-decoration:";
+    if (a.Style & afsUnderline) css += "underline";
+    if ((a.Style & afsUnderline) && (a.Style & afsStrikeOut)) css += ' ';
+    if (a.Style & afsStrikeOut) css += "line-through";
+    css += ';';
+  }
+  if (a.Style & afsSuper)
+    css += "vertical-align:super;";
+  else if (a.Style & afsSub)
+    css += "vertical-align:sub;";
+  const std::string& face = Engine->Header().Font(a.Font).Name;
+  if (font && !face.empty()) {
+    // In single quotes: a double quote would end the attribute.
+    std::string name;
+    for (char c : face)
+      if (c != '\'' && c != '"' && c != ';') name += c;
+    css += "font-family:'";
+    AppendHTMLEscaped(css, name);
+    css += "';";
+  }
+  if (size && a.Size != 0) css += "font-size:" + std::to_string(a.Size) + "pt;";
+  const int fg = TextColorIndex(a), bg = BackColorIndex(a);
+  if (fg != 0) css += "color:" + ColorHex(fg) + ";";
+  if (bg != 0) css += "background-color:" + ColorHex(bg) + ";";
+  if (!css.empty()) css.pop_back();
+  return css;
+}
+
+std::string TWPHTMLWriter::ParagraphCss(const TParagraph& par) const {
+  static constexpr const char* kAlign[] = {"left", "center", "right", "justify"};
+  std::string css = "margin:" + Points(par.SpaceBefore) + " " + Points(par.IndentRight) + " " +
+                    Points(par.SpaceAfter) + " " + Points(par.IndentLeft);
+  if (par.Alignment != paralLeft && par.Alignment <= paralBlock)
+    css += std::string(";text-align:") + kAlign[par.Alignment];
+  if (par.IndentFirst != 0) css += ";text-indent:" + Points(par.IndentFirst);
+  if ((par.Flags & pfMultSpace) && par.SpaceBetween > 0) {
+    char buf[32];
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, par.SpaceBetween / 240.0, std::chars_format::fixed, 2);
+    css += ";line-height:" + std::string(buf, r.ptr);
+  } else if (par.SpaceBetween != 0) {
+    css += ";line-height:" + Points(std::abs(par.SpaceBetween));
+  }
+  if (par.ParColor != 0 && par.ParShading > 0) {
+    // The shading mixes the colour with white.
+    const TColor c = ColorToRGB(Engine->Header().ColorOf(par.ParColor));
+    const int s = std::min<int>(par.ParShading, 100);
+    const auto mix = [s](int ch) { return static_cast<uint8_t>(255 - s * (255 - ch) / 100); };
+    css +=
+        ";background-color:" + Rgb(WPRGB(mix(GetRValue(c)), mix(GetGValue(c)), mix(GetBValue(c))));
+  }
+  return css;
 }
 
 int TWPHTMLWriter::WriteText(int32_t count) {

@@ -1,6 +1,7 @@
 // The HTML writer: the document (or a range of it) as HTML with presentational
-// tags: blocks, lists, tables, character formatting, hyperlinks, bookmarks,
-// objects, and the picture files written beside the page. All output is plain
+// tags (or, with InlineCSS, style attributes): blocks, lists, tables, character
+// formatting, hyperlinks, bookmarks, objects, and the picture files written
+// beside the page. All output is plain
 // ASCII: markup characters and everything outside ASCII are references.
 #pragma once
 
@@ -24,6 +25,10 @@ class TWPHTMLWriter : public TWPTextWriter {
   int EndWrite(TWPStream& stream) override;
 
   // ---- settings of the editor
+  // Formatting as CSS in style attributes (<span style="font-weight:bold">,
+  // <p style="text-align:center;margin:...">) instead of presentational tags
+  // and attributes (<b>, <FONT>, ALIGN), for programs that prefer it.
+  bool InlineCSS = false;
   // Write picture files for pictures that have none (HTMLCreateImages).
   bool CreateImages = true;
   // Folder of the picture files (HTMLFilePath); empty: the folder of the page
@@ -79,6 +84,9 @@ class TWPHTMLWriter : public TWPTextWriter {
   // The column grid of the table that starts at `first` (255ths of the table
   // width): the cell edges of all its rows.
   static std::vector<int32_t> TableGrid(const TParagraph& first);
+  // The style attribute values of InlineCSS.
+  std::string CharacterCss(const TAttr& a, bool font, bool size) const;
+  std::string ParagraphCss(const TParagraph& par) const;
   std::string ColorHex(int index) const;
   std::string Rgb(uint32_t colour) const;
   int TextColorIndex(const TAttr& a) const;

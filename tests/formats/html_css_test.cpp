@@ -413,6 +413,46 @@ TEST(HtmlCss, DocumentPageWithLinkedSheet) {
   EXPECT_TRUE(doc.Active().At(7)->Flags & pfNoWordWrap);
 }
 
+TEST(HtmlCss, TheWriterWritesInlineCssOnRequest) {
+  TWPRTFTextIo doc;
+  Load(doc,
+       "<p style=\"text-align:center;margin:6pt 0.5in 3pt 1in;text-indent:-0.25in;"
+       "line-height:1.5;background-color:#ff0\"><b>b</b><i>i</i><u>u</u><s>s</s><sup>p</sup>"
+       "<span style=\"font-family:'Courier New';font-size:13pt;color:#123456;"
+       "background-color:#fedcba\">f</span></p><p style=\"line-height:20pt\">x</p>");
+  const std::string plain = SaveHtml(doc);
+  EXPECT_NE(plain.find("<b>b</b>"), std::string::npos) << "plain HTML by default";
+  EXPECT_EQ(plain.find("font-weight"), std::string::npos);
+  const std::string css = SaveHtml(doc, [](TWPHTMLWriter& w) { w.InlineCSS = true; });
+  EXPECT_NE(css.find("<span style=\"font-weight:bold\">b</span>"), std::string::npos) << css;
+  for (const char* tag : {"<b>", "<i>", "<u>", "<s>", "<sup>", "<FONT", "ALIGN=", "BASEFONT"})
+    EXPECT_EQ(css.find(tag), std::string::npos) << tag;
+  TWPRTFTextIo back;
+  Load(back, css);
+  ASSERT_EQ(Texts(back), Texts(doc));
+  for (int32_t i = 0; i < 2; ++i) {
+    const TParagraph& a = *doc.Active().At(i);
+    const TParagraph& b = *back.Active().At(i);
+    EXPECT_EQ(b.Alignment, a.Alignment) << i;
+    EXPECT_EQ(b.IndentLeft, a.IndentLeft) << i;
+    EXPECT_EQ(b.IndentRight, a.IndentRight) << i;
+    EXPECT_EQ(b.IndentFirst, a.IndentFirst) << i;
+    EXPECT_EQ(b.SpaceBefore, a.SpaceBefore) << i;
+    EXPECT_EQ(b.SpaceAfter, a.SpaceAfter) << i;
+    EXPECT_EQ(b.SpaceBetween, a.SpaceBetween) << i;
+    EXPECT_EQ(b.Flags & pfMultSpace, a.Flags & pfMultSpace) << i;
+    EXPECT_EQ(ColorOf(back, b.ParColor), ColorOf(doc, a.ParColor)) << i;
+    for (int32_t k = 0; k < a.Length(); ++k) {
+      const TAttr &x = a.Attr(k), &y = b.Attr(k);
+      EXPECT_EQ(y.Style, x.Style) << i << ":" << k;
+      EXPECT_EQ(y.Size, x.Size) << i << ":" << k;
+      EXPECT_EQ(FontOf(back, y), FontOf(doc, x)) << i << ":" << k;
+      EXPECT_EQ(ColorOf(back, y.Color), ColorOf(doc, x.Color)) << i << ":" << k;
+      EXPECT_EQ(ColorOf(back, y.BGColor), ColorOf(doc, x.BGColor)) << i << ":" << k;
+    }
+  }
+}
+
 TEST(HtmlCss, LinkedSheetsOnlyBesideThePage) {
   const auto dir = test::ScratchDir();
   std::filesystem::create_directories(dir / "page" / "css");

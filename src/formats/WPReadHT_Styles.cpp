@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "formats/WPReadHT.h"
 #include "formats/WPReadHT_Values.h"
@@ -36,6 +37,10 @@ bool Is(const std::string* v, std::string_view word) {
 }
 
 bool DefaultFontAvailable(std::string_view family) {
+  // The converter reads pages on several threads; the shared resolver is not
+  // made for that.
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> guard(lock);
   const TWPResolvedFont& r = TWPFontResolver::Shared().Resolve(family, false, false);
   if (!r.File.IsValid()) return false;
   if (!r.Substituted) return true;

@@ -4,6 +4,7 @@
 // span against the same page without them.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <random>
 #include <string>
@@ -60,10 +61,15 @@ const std::string& SamplePage() {
   return page;
 }
 
-// Paragraphs of words in spans, as browsers copy them. `styles`: 0 none, 1 the
-// style attributes of a copied page (a few hundred distinct ones), 2 a distinct
-// one on every span. A style element with class rules stands in front in 1 and 2.
-std::string SpanPage(int styles) {
+// Paragraphs of words in spans, as browsers copy them, until the page with style
+// attributes holds 10 MB: [0] the spans without style attributes, [1] with the
+// style attributes of a copied page (a few hundred distinct ones) and a style
+// element of class rules, [2] the same with a distinct style attribute on every
+// span, [3] page [1] with its style attributes renamed to an attribute the reader
+// ignores (what parsing their bytes costs). The words are the same in all.
+const std::array<std::string, 4>& SpanPages() {
+  static std::array<std::string, 4> pages;
+  if (!pages[0].empty()) return pages;
   static const char* words[] = {"lorem",  "ipsum", "dolor",  "sit",  "amet",  "magna",
                                 "tempor", "labor", "aliqua", "enim", "minim", "veniam"};
   static const char* looks[] = {
@@ -73,31 +79,35 @@ std::string SpanPage(int styles) {
       "text-decoration: underline; font-size: 0.9em; vertical-align: baseline;",
       "font: 13px/1.4 Georgia, serif; color: hsl(210, 40%, 30%);"};
   std::mt19937 rng(11);
-  std::string page =
-      "<html><head><style>.k{font-weight:bold} p.n{margin:0 0 8px} "
-      "div.c p span{color:#333}</style></head><body>\n";
-  if (styles == 0) page = "<html><head></head><body>\n";
+  const std::string sheet =
+      "<style>.k{font-weight:bold} p.n{margin:0 0 8px} div.c p span{color:#333}</style>";
+  pages[0] = "<html><head></head><body>\n";
+  pages[1] = pages[2] = "<html><head>" + sheet + "</head><body>\n";
   int n = 0;
-  while (page.size() < kSize) {
-    page += styles ? "<div class=c><p class=n style=\"text-align: justify\">" : "<div><p>";
+  while (pages[1].size() < kSize) {
+    pages[0] += "<div><p>";
+    pages[1] += "<div class=c><p class=n style=\"text-align: justify\">";
+    pages[2] += "<div class=c><p class=n style=\"text-align: justify\">";
     const int count = 20 + static_cast<int>(rng() % 60);
     for (int i = 0; i < count; ++i, ++n) {
-      page += "<span";
-      if (styles == 1)
-        page += " style=\"" + std::string(looks[rng() % 5]) +
-                " margin-left: " + std::to_string(rng() % 40) + "px;\"";
-      else if (styles == 2)
-        page += " style=\"color: #" + std::to_string(100000 + n % 900000) +
-                "; font-size: " + std::to_string(8 + n % 20) +
-                "pt; font-weight: " + std::to_string(n % 9 * 100 + 100) + ";\"";
-      page += ">";
-      page += words[rng() % 12];
-      page += "</span> ";
+      const std::string word = words[rng() % 12];
+      const std::string look = looks[rng() % 5];
+      pages[0] += "<span>" + word + "</span> ";
+      pages[1] += "<span style=\"" + look + " margin-left: " + std::to_string(rng() % 40) +
+                  "px;\">" + word + "</span> ";
+      pages[2] += "<span style=\"color: #" + std::to_string(100000 + n % 900000) +
+                  "; font-size: " + std::to_string(8 + n % 20) +
+                  "pt; font-weight: " + std::to_string(n % 9 * 100 + 100) + ";\">" + word +
+                  "</span> ";
     }
-    page += "</p></div>\n";
+    for (size_t k = 0; k < 3; ++k) pages[k] += "</p></div>\n";
   }
-  page += "</body></html>\n";
-  return page;
+  for (std::string& page : pages) page += "</body></html>\n";
+  pages[3] = pages[1];
+  for (size_t at = pages[3].find(" style=\""); at != std::string::npos;
+       at = pages[3].find(" style=\"", at))
+    pages[3].replace(at, 7, " title=");
+  return pages;
 }
 
 void Load(TWPRTFTextIo& doc, const std::string& page) {
@@ -124,10 +134,11 @@ void BM_ReadHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Arg 0: spans without style attributes; 1: a style attribute on every span
-// (the within-1.5x case); 2: a distinct style attribute on every span.
+// Arg 0: the spans without style attributes; 1: a style attribute on every span
+// (to stay within 1.5 times of 0); 2: a distinct style attribute on every span;
+// 3: the attributes of 1 under a name the reader ignores.
 void BM_ReadHtmlSpans(benchmark::State& state) {
-  const std::string page = SpanPage(static_cast<int>(state.range(0)));
+  const std::string& page = SpanPages()[static_cast<size_t>(state.range(0))];
   for (auto _ : state) {
     auto doc = std::make_unique<TWPRTFTextIo>();
     Load(*doc, page);
@@ -138,7 +149,13 @@ void BM_ReadHtmlSpans(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.counters["page_bytes"] = static_cast<double>(page.size());
 }
-BENCHMARK(BM_ReadHtmlSpans)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadHtmlSpans)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_WriteHtml(benchmark::State& state) {
   TWPRTFTextIo doc;

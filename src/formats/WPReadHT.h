@@ -244,11 +244,17 @@ class TWPHTMLReader : public TWPTextReader, private IWPHTMLListener {
   bool bookmarksSeeded_ = false;
   std::u32string buf_;
 
+  // Lets the caches be searched with string views.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   TWPCSSStyleSheet sheet_;
   std::vector<TWPCSSElement> cssChain_;  // one per open element, for selectors
-  std::unordered_map<std::string, std::vector<TWPCSSProperty>> inlineCache_;
+  std::unordered_map<std::string, std::vector<TWPCSSProperty>, TextHash, std::equal_to<>>
+      inlineCache_;
   std::vector<TWPCSSProperty> inlineLong_;
-  std::unordered_map<std::string, std::string> faceCache_;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> faceCache_;
   CssState* css_ = nullptr;  // the element being started
   std::string styleText_;    // of the style element being read
   size_t styleBytes_ = 0;    // style sheet text read in all

@@ -240,7 +240,7 @@ int32_t TWPHTMLReader::CssFontSize(std::string_view value, int32_t parentPt) con
 }
 
 std::string TWPHTMLReader::CssFontFace(std::string_view list) {
-  const std::string key(list.substr(0, 512));
+  const std::string_view key = list.substr(0, 512);
   if (auto it = faceCache_.find(key); it != faceCache_.end()) return it->second;
   std::string first, chosen;
   size_t i = 0;
@@ -272,7 +272,7 @@ std::string TWPHTMLReader::CssFontFace(std::string_view list) {
   }
   if (chosen.empty()) chosen = first;
   if (faceCache_.size() > 256) faceCache_.clear();
-  faceCache_.emplace(key, chosen);
+  faceCache_.emplace(std::string(key), chosen);
   return chosen;
 }
 

@@ -472,10 +472,8 @@ void TWPCSSStyleSheet::Cascade(const std::vector<TWPCSSElement>& chain,
                                const std::vector<TWPCSSProperty>* inlineStyle,
                                TWPCSSCascaded& out) const {
   out = TWPCSSCascaded{};
-  struct Hit {
-    uint32_t Specificity, Rule;
-  };
-  std::vector<Hit> hits;
+  std::vector<Hit>& hits = hits_;
+  hits.clear();
   if (!selectors_.empty() && !chain.empty()) {
     const TWPCSSElement& e = chain.back();
     auto test = [&](const std::vector<uint32_t>& list) {

@@ -140,6 +140,12 @@ class TWPCSSStyleSheet {
   // Selectors by the key of their last part: id, else first class, else tag.
   std::unordered_map<std::string, std::vector<uint32_t>> byId_, byClass_, byTag_;
   std::vector<uint32_t> universal_;
+  // The rules that matched, kept between calls so that the cascade of each
+  // element allocates nothing (a sheet serves one reader).
+  struct Hit {
+    uint32_t Specificity, Rule;
+  };
+  mutable std::vector<Hit> hits_;
 };
 
 }  // namespace lumaro

@@ -744,9 +744,18 @@ bool CssNumber(std::string_view text, double& value, size_t& used) {
   return true;
 }
 
-// The arguments of "name(a, b, c)" or "name(a b c / d)": up to four of them.
-bool CssFunctionArgs(std::string_view text, std::string_view name,
-                     std::vector<std::string_view>& args) {
+// Up to four arguments of a colour function.
+struct CssArgs {
+  std::array<std::string_view, 4> Items;
+  size_t Count = 0;
+  std::string_view operator[](size_t i) const { return Items[i]; }
+  size_t size() const { return Count; }
+  void clear() { Count = 0; }
+  void push_back(std::string_view v) { Items[Count++] = v; }
+};
+
+// The arguments of "name(a, b, c)" or "name(a b c / d)": three or four of them.
+bool CssFunctionArgs(std::string_view text, std::string_view name, CssArgs& args) {
   if (text.size() < name.size() + 2 || !WPSameText(text.substr(0, name.size()), name) ||
       text[name.size()] != '(' || text.back() != ')')
     return false;
@@ -898,7 +907,7 @@ bool WPCSSColor(std::string_view text, TColor& colour) {
     const double alpha = hex.size() == 8 ? (d[6] * 16 + d[7]) / 255.0 : 1.0;
     return OverWhite(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5], alpha, colour);
   }
-  std::vector<std::string_view> args;
+  CssArgs args;
   if (CssFunctionArgs(text, "rgb", args) || CssFunctionArgs(text, "rgba", args)) {
     double r, g, b, alpha = 1;
     if (!CssFraction(args[0], 255, r) || !CssFraction(args[1], 255, g) ||

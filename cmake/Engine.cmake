@@ -12,10 +12,12 @@ endforeach()
 
 add_library(lumaro_engine STATIC ${LUMARO_ENGINE_SOURCES} ${LUMARO_ENGINE_HEADERS})
 target_include_directories(lumaro_engine PUBLIC ${PROJECT_SOURCE_DIR}/src)
+# The PDF engine library's C interface (the library itself is loaded at run time).
+target_include_directories(lumaro_engine PUBLIC ${PROJECT_SOURCE_DIR}/pdfengine)
 target_compile_definitions(lumaro_engine PUBLIC LUMARO_VERSION="${PROJECT_VERSION}")
 target_link_libraries(lumaro_engine PUBLIC
   PkgConfig::FONTCONFIG PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBXML2
-  PkgConfig::HUNSPELL PkgConfig::ICU JPEG::JPEG GIF::GIF ${MYTHES_LIBRARY})
+  PkgConfig::HUNSPELL PkgConfig::ICU JPEG::JPEG GIF::GIF ${MYTHES_LIBRARY} ${CMAKE_DL_LIBS})
 target_include_directories(lumaro_engine PUBLIC ${MYTHES_INCLUDE_DIR})
 
 set(_stamp ${CMAKE_BINARY_DIR}/engine_no_qt.stamp)

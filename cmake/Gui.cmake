@@ -34,6 +34,9 @@ target_link_libraries(lumaro PRIVATE lumaro_convert)
 add_executable(lumaro-gui ${PROJECT_SOURCE_DIR}/src/app/GuiMain.cpp)
 target_link_libraries(lumaro-gui PRIVATE lumaro_gui)
 add_dependencies(lumaro lumaro-gui)
+# The PDF engine library is loaded from beside the programs.
+add_dependencies(lumaro pdfexport)
+add_dependencies(lumaro-gui pdfexport)
 
 # A small window for trying the editor control by hand.
 add_executable(lumaro_editor_demo ${PROJECT_SOURCE_DIR}/src/control/demo/EditorDemo.cpp)

@@ -29,23 +29,31 @@
 #include "platform/WPExceptions.h"
 #include "platform/WPStream.h"
 #include "platform/WPStrings.h"
+#include "print/WPPDFR1.h"
 
 namespace lumaro {
 namespace {
 
 namespace fs = std::filesystem;
 
+// How a format is produced: by a writer of the registry, or from the laid-out pages.
+enum class OutputKind { Writer, PagePictures, Pdf };
+
 struct OutputFormat {
   const char* Name;
   const char* Extension;
   const char* WriterFormat;  // TextSaveFormat for the writer
+  OutputKind Kind = OutputKind::Writer;
 };
 
 // Formats whose writer is registered can be written; the rest say so.
 constexpr OutputFormat kFormats[] = {
-    {"txt", ".txt", "ANSI"},   {"rtf", ".rtf", "RTF"},
-    {"html", ".html", "HTML"}, {"png", ".png", nullptr},  // one picture per page: NAME-N.png
-    {"ert", ".ert", "RTF"},                               // RTF enciphered under the key phrase
+    {"txt", ".txt", "ANSI"},
+    {"rtf", ".rtf", "RTF"},
+    {"html", ".html", "HTML"},
+    {"png", ".png", nullptr, OutputKind::PagePictures},  // one picture per page: NAME-N.png
+    {"pdf", ".pdf", nullptr, OutputKind::Pdf},
+    {"ert", ".ert", "RTF"},  // RTF enciphered under the key phrase
 };
 
 const OutputFormat* FindFormat(const std::string& name) {
@@ -57,11 +65,46 @@ const OutputFormat* FindFormat(const std::string& name) {
 void Usage(std::FILE* err) {
   std::fprintf(err,
                "usage: lumaro --convert-to FORMAT [--outdir DIR] [--jobs N] [--dpi N]\n"
-               "              [--key-phrase-file FILE] FILE...\n"
-               "       FORMAT is one of: txt rtf html png ert (--dpi: png resolution, 96)\n"
+               "              [--key-phrase-file FILE] [--pdf-password-file FILE] FILE...\n"
+               "       FORMAT is one of: txt rtf html png pdf ert (--dpi: png resolution, 96)\n"
                "       --jobs (-j): files converted at once, one per processor by default\n"
                "       .ert files are read and written with the key phrase in FILE (its first\n"
-               "       line), or asked for on the terminal\n");
+               "       line), or asked for on the terminal\n"
+               "       --pdf-password-file encrypts PDF output: its first line is the password\n"
+               "       that opens the file, an optional second line the owner password\n");
+}
+
+// The passwords of an encrypted PDF: the first line of `file` opens the file, an
+// optional second line is the owner password.
+bool ReadPdfPasswords(const fs::path& file, TWPPDFOptions& options, std::string& error) {
+  std::string bytes;
+  try {
+    bytes = ReadKeyPhraseFile(file);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  if (!IsValidUtf8(bytes)) {
+    error = "the PDF password file is not UTF-8 text";
+    return false;
+  }
+  auto line = [&bytes](size_t from, size_t& next) {
+    const size_t end = std::min(bytes.find_first_of("\r\n", from), bytes.size());
+    next = end;
+    if (next < bytes.size() && bytes[next] == '\r') ++next;
+    if (next < bytes.size() && bytes[next] == '\n') ++next;
+    return bytes.substr(from, end - from);
+  };
+  size_t next = 0;
+  options.UserPassword = line(0, next);
+  options.OwnerPassword = next < bytes.size() ? line(next, next) : std::string();
+  std::fill(bytes.begin(), bytes.end(), '\0');
+  if (options.UserPassword.empty() && options.OwnerPassword.empty()) {
+    error = "the PDF password file holds no password";
+    return false;
+  }
+  options.Encryption |= wpEncryptFile;
+  return true;
 }
 
 // The key phrase from the first line of `file` (UTF-8; the line end is not part of it).
@@ -159,6 +202,7 @@ struct TConvertRun {
   fs::path Outdir;
   int Dpi = 96;
   const TErtKeyPhrase* Key = nullptr;  // set when an .ert input or output needs it
+  const TWPPDFOptions* Pdf = nullptr;  // the PDF export's options
   fs::path Soffice;                    // empty when LibreOffice is not installed
 };
 
@@ -255,7 +299,8 @@ TFileResult ConvertFile(const TConvertRun& run, const TConvertItem& item) {
     return result;
   }
   const OutputFormat& out = *run.Out;
-  const bool pictures = out.WriterFormat == nullptr;
+  const bool pictures = out.Kind == OutputKind::PagePictures;
+  const bool paged = out.Kind != OutputKind::Writer;
   try {
     std::error_code ec;
     if (!fs::is_regular_file(in, ec)) {
@@ -264,7 +309,7 @@ TFileResult ConvertFile(const TConvertRun& run, const TConvertItem& item) {
     }
     // Pictures need the layout; the text formats only the model.
     std::unique_ptr<TWPRTFTextIo> docPtr;
-    if (pictures)
+    if (paged)
       docPtr = std::make_unique<TWPRTFTextPaint>();
     else
       docPtr = std::make_unique<TWPRTFTextIo>();
@@ -280,6 +325,12 @@ TFileResult ConvertFile(const TConvertRun& run, const TConvertItem& item) {
       if (run.Pictures(static_cast<TWPRTFTextPaint&>(doc), run.Outdir, in.stem().string(), run.Dpi,
                        &why) == 0)
         result.Fail(in, why);
+      return result;
+    }
+    if (out.Kind == OutputKind::Pdf) {
+      TWPPDFExport pdf;
+      pdf.Options = *run.Pdf;
+      pdf.Export(static_cast<TWPRTFTextPaint*>(&doc), item.Target);
       return result;
     }
     doc.TextSaveFormat = out.WriterFormat;
@@ -325,7 +376,7 @@ std::vector<TConvertItem> PlanOutputs(const std::vector<fs::path>& inputs, const
     TConvertItem& item = items.emplace_back();
     item.In = in;
     item.Target = outdir / in.filename();
-    if (out.WriterFormat == nullptr)
+    if (out.Kind == OutputKind::PagePictures)
       item.Target.replace_filename(in.stem().string() + "-1" + out.Extension);
     else
       item.Target.replace_extension(out.Extension);
@@ -404,6 +455,7 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err,
   int dpi = 96;
   int jobs = 0;  // 0: one per processor
   fs::path keyPhraseFile;
+  fs::path pdfPasswordFile;
   std::vector<fs::path> inputs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -443,6 +495,9 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err,
     } else if (a == "--key-phrase-file" || a.rfind("--key-phrase-file=", 0) == 0) {
       keyPhraseFile = value("--key-phrase-file");
       if (keyPhraseFile.empty()) return kConvertUsage;
+    } else if (a == "--pdf-password-file" || a.rfind("--pdf-password-file=", 0) == 0) {
+      pdfPasswordFile = value("--pdf-password-file");
+      if (pdfPasswordFile.empty()) return kConvertUsage;
     } else if (a == "--key-phrase" || a.rfind("--key-phrase=", 0) == 0) {
       // A phrase on the command line would be visible to every user of the machine.
       std::fprintf(err,
@@ -472,9 +527,10 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err,
     return kConvertUsage;
   }
   EnsureStandardFormats();
-  const bool pictures = out->WriterFormat == nullptr;
+  const bool pictures = out->Kind == OutputKind::PagePictures;
+  const bool paged = out->Kind != OutputKind::Writer;
   std::string writerClass;
-  if (!pictures) {
+  if (!paged) {
     TWPRTFTextIo probe;
     probe.TextSaveFormat = out->WriterFormat;
     writerClass = probe.ChooseWriterClass("");
@@ -483,7 +539,7 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err,
     std::fprintf(err, "lumaro: the %s format is written by lumaro-gui\n", out->Name);
     return kConvertUsage;
   }
-  if (!pictures && !TWPIOClassRegistry::Instance().HasWriter(writerClass)) {
+  if (!paged && !TWPIOClassRegistry::Instance().HasWriter(writerClass)) {
     std::fprintf(err, "lumaro: the %s format cannot be written yet\n", out->Name);
     return kConvertUsage;
   }
@@ -514,8 +570,22 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err,
     std::fill(phrase->begin(), phrase->end(), U'\0');
   }
 
+  TWPPDFOptions pdfOptions = PDFDefaultOptions();
+  if (!pdfPasswordFile.empty()) {
+    if (out->Kind != OutputKind::Pdf) {
+      std::fprintf(err, "lumaro: --pdf-password-file only applies to --convert-to pdf\n");
+      return kConvertUsage;
+    }
+    std::string why;
+    if (!ReadPdfPasswords(pdfPasswordFile, pdfOptions, why)) {
+      std::fprintf(err, "lumaro: %s\n", why.c_str());
+      return kConvertUsage;
+    }
+  }
+
   TConvertRun run;
   run.Pictures = writePictures;
+  run.Pdf = &pdfOptions;
   run.Out = out;
   run.Outdir = outdir;
   run.Dpi = dpi;
@@ -523,11 +593,11 @@ int RunConverter(const std::vector<std::string>& args, std::FILE* err,
   run.Soffice = FindSoffice();
   const std::vector<TConvertItem> items = PlanOutputs(inputs, *out, outdir);
 
-  // Page pictures are painted through the GUI library on this thread, one file at a
-  // time; the text formats are converted by `jobs` workers, each file by one of them
-  // on a document of its own.
+  // Page pictures and PDF files are laid out with the process's one set of font faces,
+  // on this thread, one file at a time; the text formats are converted by `jobs`
+  // workers, each file by one of them on a document of its own.
   if (jobs == 0) jobs = DefaultJobs();
-  if (pictures) jobs = 1;
+  if (paged) jobs = 1;
   jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), items.size()));
   TProgress progress(err, items.size());
   std::atomic<size_t> next{0};

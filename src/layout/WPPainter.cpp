@@ -228,7 +228,7 @@ void TWPPainter::PaintObject(Canvas& canvas, TParagraph& par, int32_t pos, int32
   }
   if (auto* pic = dynamic_cast<TWPOImageObject*>(&obj)) {
     if (const TWPImage* img = pic->Picture().Image()) {
-      canvas.DrawImage(r, *img);
+      canvas.DrawPicture(r, *img, pic->Picture().Format(), pic->Picture().Bytes());
       return;
     }
     TWPPen pen;
@@ -339,6 +339,11 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
     const uint32_t ai = par.AttrIndex(pos);
     const TAttr& a = AttrOf(ai);
     const TWPCharMetrics m = f_.MeasureChar(par, pos);
+    if (printing && (c == kObjStart || c == kObjSingle)) {
+      const TTextObj* ref = ObjectRefAt(f_.Document(), par, pos);
+      if (ref && ref->IsBookmark() && !ref->CodeName.empty())
+        canvas.AddDestination(ref->CodeName, {xs[static_cast<size_t>(k)], top});
+    }
     if (m.Hidden || c == U'\t' || c == U'\n') {
       ++k;
       continue;
@@ -393,6 +398,11 @@ void TWPPainter::PaintLine(Canvas& canvas, TParagraph& par, int32_t lineIndex,
     canvas.SetTextBackground(bg);
     canvas.DrawText(text, std::span<const int32_t>(xs.data() + k, static_cast<size_t>(e - k) + 1),
                     y);
+    if (printing && a.Has(afsHyperLink)) {
+      if (std::optional<TWPHyperlink> link = HyperlinkAt(par, pos); link && !link->Target.empty())
+        canvas.AddLink({xs[static_cast<size_t>(k)], top, xs[static_cast<size_t>(e)], bottom},
+                       link->Target);
+    }
 
     // Underline, strike-out, spelling mark.
     const int32_t x1 = xs[static_cast<size_t>(k)], x2 = xs[static_cast<size_t>(e)];

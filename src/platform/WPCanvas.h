@@ -120,6 +120,18 @@ class Canvas {
   virtual void FillPolygon(std::span<const TWPPoint> points, TWPColor color) = 0;
   // Draws a picture stretched to `dest`, blending by its alpha.
   virtual void DrawImage(const TWPRect& dest, const TWPImage& image) = 0;
+  // The same for a picture that came as a file: outputs that can embed the file as it
+  // is (a JPEG in a PDF) do so; the others draw the raster.
+  virtual void DrawPicture(const TWPRect& dest, const TWPImage& image, TWPPictureFormat format,
+                           TWPByteSpan bytes) {
+    DrawImage(dest, image);
+  }
+
+  // Marks that documents keep and pictures do not (PDF); the others ignore them.
+  // A hyperlink over `rect` to `target`.
+  virtual void AddLink(const TWPRect& rect, std::u32string_view target) {}
+  // A named destination (a bookmark) at `at`.
+  virtual void AddDestination(std::string_view name, TWPPoint at) {}
 };
 
 // The left edges of characters with the given advances starting at x0, plus the

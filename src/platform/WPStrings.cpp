@@ -15,6 +15,14 @@ constexpr TWPVCLString kDefaults[] = {
     {"meWriterClassNotFound", "Text-Writer class not found "},
     {"meIncorrectIOClass", "Incorrect IO Class :"},
     {"meCannotRenameFile", "Cannot rename file %s!"},
+    // PDF export and its engine library.
+    {"mePDFDllNotFound", "DLL \"%s\" was not found. PDF Export is not possible."},
+    {"mePDFDllNotCompatible", "DLL \"%s\" is not compatible. PDF Export is not possible."},
+    {"mePDFDllInUse", "DLL is in use. Cannot unload it"},
+    {"mePDFInitFailed", "Initialization of PDF Engine failed"},
+    {"mePDFEngineFailed", "The PDF engine failed"},
+    {"mePDFNoSource", "No text source was specified!"},
+    {"mePDFNoFilename", "No filename or memory stream was specified!"},
     {"meEditorAlreadyLocked", "Editor is already locked!"},
     {"meListItemSizeMismatch", "TWPList was not created with correct Item"},
     // Undo: captions of the generic operations, of the document's actions, the

@@ -3,10 +3,13 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStringList>
 
 #include "app/keyphrase.h"
 #include "app/newversion.h"
+#include "app/pdfexport.h"
 
 namespace lumaro {
 
@@ -86,6 +89,19 @@ bool TQtAppDialogs::NewVersion(QWidget* parent, int& option, bool& dontAskAgain)
   option = dlg.Option();
   dontAskAgain = dlg.DontAskAgain();
   return true;
+}
+
+bool TQtAppDialogs::Print(QWidget* parent, QPrinter& printer, int pages) {
+  QPrintDialog dialog(&printer, parent);
+  dialog.setMinMax(1, std::max(1, pages));
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtAppDialogs::PdfExport(TfrmPDFExport& dialog) {
+  return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace lumaro

@@ -5,9 +5,12 @@
 #include <QString>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace lumaro {
+
+class TfrmPDFExport;
 
 enum class TMsgAnswer { Yes, No, Cancel, Ok };
 
@@ -33,6 +36,12 @@ class IAppDialogs {
   // The new-version dialog, started from the stored option and box; false when it
   // was not confirmed with OK.
   virtual bool NewVersion(QWidget* parent, int& option, bool& dontAskAgain) = 0;
+
+  // The system print dialog (printer, range, copies) for a document of `pages` pages,
+  // setting `printer` up; false when cancelled. Stand-ins cancel.
+  virtual bool Print(QWidget* parent, QPrinter& printer, int pages) { return false; }
+  // Shows the Save as PDF dialog, already loaded; false when cancelled. Stand-ins cancel.
+  virtual bool PdfExport(TfrmPDFExport& dialog) { return false; }
 };
 
 // Qt's message boxes and file dialogs. Each file dialog keeps the filter entry the
@@ -47,6 +56,8 @@ class TQtAppDialogs : public IAppDialogs {
   QString SaveFileName(QWidget* parent, const QString& filter) override;
   std::optional<QString> KeyPhrase(QWidget* parent) override;
   bool NewVersion(QWidget* parent, int& option, bool& dontAskAgain) override;
+  bool Print(QWidget* parent, QPrinter& printer, int pages) override;
+  bool PdfExport(TfrmPDFExport& dialog) override;
 
  private:
   QString openFilter_, saveFilter_;

@@ -310,6 +310,8 @@ void TfrmMain::SetCommandIcons() {
       {acFileClose, {"document-close", "window-close"}},
       {acFileSave, {"document-save"}},
       {acFileSaveAs, {"document-save-as"}},
+      {acFilePrint, {"document-print"}},
+      {acFileSaveAsPDF, {"document-export", "application-pdf"}},
       {acFileExit, {"application-exit"}},
       {acEditUndo, {"edit-undo"}},
       {acEditRedo, {"edit-redo"}},
@@ -407,6 +409,8 @@ void TfrmMain::CreateCommandMenus() {
 
 void TfrmMain::FillStandardBar() {
   StandardBar->addActions({acFileNew, acFileOpen, acFileSave});
+  StandardBar->addSeparator();
+  StandardBar->addAction(acFilePrint);
   StandardBar->addSeparator();
   StandardBar->addActions({acEditCut, acEditCopy, acEditPaste});
   StandardBar->addSeparator();

@@ -129,6 +129,10 @@ void TfrmMain::CreateActions() {
   make(acFileSaveAs, "acFileSaveAs", "Save &as...", QKeySequence(Qt::Key_F12),
        [this] { SaveDocument(true); });
   make(acFileExit, "acFileExit", "E&xit", {}, [this] { close(); });
+  make(acFilePrint, "acFilePrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P),
+       [this] { FilePrint(); });
+  acFilePrint->setToolTip("Print");
+  make(acFileSaveAsPDF, "acFileSaveAsPDF", "Save as P&DF...", {}, [this] { FileSaveAsPdf(); });
   make(acInsertFile, "acInsertFile", "&File...", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F),
        [this] { InsertFile(); });
   acInsertFile->setToolTip("Insert file...");
@@ -171,7 +175,9 @@ void TfrmMain::CreateMenus() {
   fileMenu_ = menuBar()->addMenu("&File");
   fileMenu_->addActions({acFileNew, acFileOpen, acFileClose});
   fileMenu_->addSeparator();
-  fileMenu_->addActions({acFileSave, acFileSaveAs});
+  fileMenu_->addActions({acFileSave, acFileSaveAs, acFileSaveAsPDF});
+  fileMenu_->addSeparator();
+  fileMenu_->addAction(acFilePrint);
   recentSeparator_ = fileMenu_->addSeparator();
   fileMenu_->addSeparator();
   fileMenu_->addAction(acFileExit);
@@ -260,9 +266,10 @@ void TfrmMain::UpdateActions() {
   updatePending_ = false;
   UpdateCommandActions(ActiveChild());
   const bool doc = ActiveChild() != nullptr;
-  for (QAction* a : {acFileClose, acFileSave, acFileSaveAs, acInsertFile, acWindowsCascade,
-                     acWindowsTileHoriz, acWindowsTileVertical, acWindowsNext, acWindowsPrevious,
-                     acWindowsMaximize, acWindowsMinimize, acWindowsArrangeIcons, acWindowsClose})
+  for (QAction* a : {acFileClose, acFileSave, acFileSaveAs, acFileSaveAsPDF, acFilePrint,
+                     acInsertFile, acWindowsCascade, acWindowsTileHoriz, acWindowsTileVertical,
+                     acWindowsNext, acWindowsPrevious, acWindowsMaximize, acWindowsMinimize,
+                     acWindowsArrangeIcons, acWindowsClose})
     a->setEnabled(doc);
 }
 

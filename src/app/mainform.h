@@ -76,6 +76,9 @@ class TfrmMain : public QMainWindow {
   void FileOpen();
   void FileClose();
   void InsertFile();
+  // File ▸ Print (the system print dialog first) and File ▸ Save as PDF. MainPrint.cpp.
+  void FilePrint();
+  void FileSaveAsPdf();
   void OpenRecent(const QString& path);
   void ShowPreferences();
   // The look of the menu bar and toolbars now; SetMenuStyle applies a stored value.
@@ -126,6 +129,7 @@ class TfrmMain : public QMainWindow {
   QToolBar* StandardBar = nullptr;
   QToolBar* OpenDocumentsBar = nullptr;
   QAction *acFileNew, *acFileOpen, *acFileClose, *acFileSave, *acFileSaveAs, *acFileExit;
+  QAction *acFilePrint, *acFileSaveAsPDF;
   QAction *acInsertFile, *acViewWordWrap, *acToolsPreferences, *acHelpAbout;
   QAction *acWindowsCascade, *acWindowsTileHoriz, *acWindowsTileVertical, *acWindowsNext,
       *acWindowsPrevious, *acWindowsMaximize, *acWindowsMinimize, *acWindowsArrangeIcons,

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,13 @@ class TFakeDialogs : public IAppDialogs {
     dontAsk = NewVersionDontAsk;
     return NewVersionOk;
   }
+  // The print and Save as PDF dialogs: cancelled unless a test answers them.
+  std::function<bool(QPrinter&, int pages)> OnPrint;
+  std::function<bool(TfrmPDFExport&)> OnPdfExport;
+  bool Print(QWidget*, QPrinter& printer, int pages) override {
+    return OnPrint && OnPrint(printer, pages);
+  }
+  bool PdfExport(TfrmPDFExport& dialog) override { return OnPdfExport && OnPdfExport(dialog); }
   int NewVersionShown = 0;
   int NewVersionOption = 2;
   bool NewVersionDontAsk = false;

@@ -54,7 +54,8 @@ TEST(ShellFiles, ToolbarLayoutSurvivesARestart) {
   for (QAction* a : again.StandardBar->actions())
     names << (a->isSeparator() ? "-" : a->objectName());
   EXPECT_EQ(names.join(','),
-            "acFileNew,acFileOpen,-,acEditCut,acEditCopy,acEditPaste,-,acEditUndo,acEditRedo,-,"
+            "acFileNew,acFileOpen,-,acFilePrint,-,acEditCut,acEditCopy,acEditPaste,-,acEditUndo,"
+            "acEditRedo,-,"
             "acEditFind,acEditReplace,-,acToolsSpellCheck,acToolsThesaurus,-,"
             "acWindowsCascade,acWindowsTileHoriz,acWindowsTileVertical");
   // Unknown names and damaged lines are ignored.

@@ -11,6 +11,7 @@
 #include "model/WPObj.h"
 #include "model/WPTables.h"
 #include "model/WPTextObj.h"
+#include "model/WPUndoMan.h"
 
 namespace lumaro {
 
@@ -525,7 +526,20 @@ bool TWPEditOperations::ApplyParChange(const std::vector<TParagraph*>& pars,
     if (c.Mask & TWPParChange::OutlineLevel) p->OutlineLevel = v.OutlineLevel;
     if (c.Mask & TWPParChange::StyleNr) p->StyleNr = v.StyleNr;
     if (c.Mask & TWPParChange::Flags) p->Flags = (p->Flags | c.FlagsOn) & ~c.FlagsOff;
+    if (c.Mask & TWPParChange::Borders) SetBorderSides(*p, c.BordersOn, c.BordersOff);
+    if (c.Mask & TWPParChange::Tabs) {
+      if (c.TabsClear) p->TabSet = TWPTabSet{};
+      for (const TWPTabStop& t : c.TabsRemove) RemoveParagraphTab(e_.Header(), *p, t.Pos, t.Kind);
+      for (const TWPTabStop& t : c.TabsAdd) AddParagraphTab(e_.Header(), *p, t);
+    }
     p->MarkReformat();
+  }
+  if ((c.Mask & TWPParChange::DefaultTab) && c.DefaultTabstop > 0 &&
+      c.DefaultTabstop != e_.Header().DefaultTabstop()) {
+    TWPUndoStack& stack = undo.UndoStack();
+    if (undo.CanRecord())
+      stack.Add(stack.Undoing(), MakeDefaultTabUndo(e_, e_.Header().DefaultTabstop()));
+    e_.Header().SetDefaultTabstop(c.DefaultTabstop);
   }
   return c.Mask & (TWPParChange::IndentLeft | TWPParChange::IndentFirst | TWPParChange::Numbering |
                    TWPParChange::OutlineLevel);

@@ -10,8 +10,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/WPEditTypes.h"
+#include "editing/WPNumberingEdit.h"
+#include "editing/WPParTabsBorders.h"
 #include "editing/WPSetModeControl.h"
 #include "layout/WPRtfPA.h"
 #include "platform/WPGeometry.h"
@@ -40,10 +43,18 @@ struct TWPParChange {
     OutlineLevel = 1u << 10,
     Flags = 1u << 11,  // FlagsOn / FlagsOff (protect, keep, keep-with-next ...)
     StyleNr = 1u << 12,
+    Borders = 1u << 13,     // BordersOn / BordersOff (brdTop, brdBottom, brdLeft, brdRight)
+    Tabs = 1u << 14,        // TabsClear, then TabsRemove, then TabsAdd
+    DefaultTab = 1u << 15,  // the document's DefaultTabstop (not a paragraph value)
   };
   uint32_t Mask = 0;
   TWPParFormat Values;
   TParFlags FlagsOn = 0, FlagsOff = 0;
+  uint8_t BordersOn = 0, BordersOff = 0;
+  bool TabsClear = false;
+  std::vector<TWPTabStop> TabsRemove;  // a stop's kind kAnyTabKind removes every kind
+  std::vector<TWPTabStop> TabsAdd;
+  int32_t DefaultTabstop = 0;  // twips, > 0
 };
 
 class TWPRTFTextInput : public TWPRTFTextPaint {
@@ -165,12 +176,23 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   // selection the style's character attribute also becomes the writing
   // attribute. Without a collection only the style name is set.
   TWPRepaint ApplyStyleName(const std::string& name);
+  // The bullets and numbering command as one step: changes the numbering styles
+  // of `styles` with a Number and adds those without, then, with
+  // `setParagraphs`, gives the selected paragraphs (else the caret paragraph)
+  // the style `apply`: 0 none, a Number, or -k for the k-th style added.
+  TWPRepaint ApplyNumbering(const std::vector<TWPNumberStyleValues>& styles, int32_t apply,
+                            bool setParagraphs);
   // The caret to the start of the next (previous) cell of its table. At the
   // table's last cell going forward, wpAutoInsertRow adds a row first. False
   // outside tables and at the table's ends.
   bool MoveToCell(bool next);
   // Table commands; false when refused or nothing changed.
   bool InsertTable(int32_t columns, int32_t rows, bool withBorders = true);
+  // The insert-table command: a paragraph split at the caret takes the table
+  // between its halves (from a table cell the table goes below that table),
+  // and a new table gets the indents from the text edges (twips). One step.
+  bool InsertTableAtCaret(int32_t columns, int32_t rows, bool withBorders, int32_t leftIndent,
+                          int32_t rightIndent);
   bool TableCommand(int command);  // 1 add row, 2 delete row, 3 add column, 4 delete column,
                                    // 5 split cells, 6 combine cells, 7 delete cells
   // The writing attribute (typed characters take it).

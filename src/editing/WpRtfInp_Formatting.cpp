@@ -104,6 +104,11 @@ TWPRepaint TWPRTFTextInput::ApplyParFormat(const TWPParChange& change) {
     if (OnEditStep) OnEditStep("par");
     if (pars.empty()) return {};
     TWPRepaint r = ReformatMany(pars.front(), pars.back());
+    if (c.Mask & TWPParChange::DefaultTab) {
+      // Every paragraph may use the default stops.
+      ReformatAll();
+      r.Add(0, DocumentHeight());
+    }
     setMode_->Force();
     return r;
   });
@@ -226,6 +231,43 @@ bool TWPRTFTextInput::InsertTable(int32_t columns, int32_t rows, bool withBorder
     ok = lumaro::InsertTable(*this, columns, rows, withBorders);
     TWPRepaint r;
     if (!ok) return r;
+    if (!Cursor.Par) SetCaret(Active().First(), 0);
+    ReformatAll();
+    r.Code = 3;
+    r.Add(0, DocumentHeight());
+    return r;
+  });
+  return ok;
+}
+
+bool TWPRTFTextInput::InsertTableAtCaret(int32_t columns, int32_t rows, bool withBorders,
+                                         int32_t leftIndent, int32_t rightIndent) {
+  if (columns <= 0 || rows <= 0) return false;
+  bool ok = false;
+  RunEdit(wpuaTable, [&]() -> TWPRepaint {
+    TWPRepaint r;
+    if (HasSelection()) DeleteSelectionCore(r);
+    TParagraph* par = Cursor.Par;
+    if (par && !IsCell(par)) {
+      if (Cursor.Offset > 0 && Cursor.Offset < par->Length()) {
+        // The table goes behind the first half.
+        TWPEditOperations ops(*this);
+        ops.Split(Cursor);
+        SetCaret(par, par->Length());
+      } else if (Cursor.Offset == 0 && !par->Empty() && par->Prev() && !IsCell(par->Prev())) {
+        // At a paragraph's start the table goes in front of it.
+        SetCaret(par->Prev(), par->Prev()->Length());
+      }
+    }
+    const int32_t tablesBefore = Tables.Count();
+    ok = lumaro::InsertTable(*this, columns, rows, withBorders);
+    if (!ok) return r;
+    if (Tables.Count() > tablesBefore) {
+      if (auto* t = dynamic_cast<TWPTable*>(Tables.Current())) {
+        t->LeftIndent = std::max(0, leftIndent);
+        t->RightIndent = std::max(0, rightIndent);
+      }
+    }
     if (!Cursor.Par) SetCaret(Active().First(), 0);
     ReformatAll();
     r.Code = 3;

@@ -125,6 +125,20 @@ bool SetNumberStyle(TWPRichText& ed, int32_t style) {
   return ApplyPar(ed, c);
 }
 
+bool SetBorderSide(TWPRichText& ed, uint8_t side, bool on) {
+  TWPParChange c;
+  c.Mask = TWPParChange::Borders;
+  (on ? c.BordersOn : c.BordersOff) = side;
+  return ApplyPar(ed, c);
+}
+
+uint8_t CaretBorderSides(TWPRichText& ed) {
+  const TParagraph* p = ed.Engine().Cursor.Par;
+  if (!p || !p->Border.Present()) return 0;
+  constexpr uint8_t kSides = brdTop | brdBottom | brdLeft | brdRight;
+  return (p->Border.Lines & brdBox) ? kSides : (p->Border.Lines & kSides);
+}
+
 int32_t TextWidth(TWPRichText& ed) {
   const TTextHeader& h = ed.Engine().Header();
   return std::max(0, h.PageWidth() - h.LeftMargin() - h.RightMargin());

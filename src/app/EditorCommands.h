@@ -44,6 +44,11 @@ bool SetAlignment(TWPRichText& ed, uint8_t alignment);
 bool SetLineSpacing(TWPRichText& ed, int32_t value, bool multiple);
 // 0 removes the numbering.
 bool SetNumberStyle(TWPRichText& ed, int32_t style);
+// Switches one border side (brdTop, brdBottom, brdLeft or brdRight) of the selected
+// paragraphs on or off; the other sides stay.
+bool SetBorderSide(TWPRichText& ed, uint8_t side, bool on);
+// The border sides of the caret paragraph (a box counts as all four).
+uint8_t CaretBorderSides(TWPRichText& ed);
 // The page width minus the left and right margins, twips.
 int32_t TextWidth(TWPRichText& ed);
 // The left indent moved by `delta` twips and kept within 0 .. TextWidth.

@@ -380,10 +380,12 @@ void TfrmMain::CreateCommandMenus() {
   view->addActions({acViewControlChars, acViewWordWrap});
 
   QMenu* insert = menuBar()->addMenu("&Insert");
-  insert->addAction(acInsertFile);
+  insert->addActions({acInsertFile, acInsertSymbol});
 
   QMenu* format = menuBar()->addMenu("F&ormat");
-  format->addActions({acFormatBullet, acFormatNumbering});
+  format->addActions({acFormatParagraph, acFormatTab});
+  format->addSeparator();
+  format->addActions({acFormatBullet, acFormatNumbering, acFormatBulletAndNumbering});
   format->addSeparator();
   QMenu* spacing = format->addMenu("&Line spacing");
   spacing->addActions({acFormatLineSpacing1, acFormatLineSpacing15, acFormatLineSpacing2,
@@ -393,11 +395,17 @@ void TfrmMain::CreateCommandMenus() {
       {acFormatAlignLeft, acFormatAlignCenter, acFormatAlignRight, acFormatAlignJustify});
   alignment->addSeparator();
   alignment->addActions({acFormatIncIndent, acFormatDecIndent});
+  QMenu* borders = format->addMenu("&Borders");
+  borders->addActions(
+      {acFormatBorderTop, acFormatBorderBottom, acFormatBorderLeft, acFormatBorderRight});
 
   QMenu* text = menuBar()->addMenu("&Text");
   text->addActions({acFormatBold, acFormatItalic, acFormatUnderline, acFormatStrikeout});
   text->addSeparator();
   text->addActions({acFormatSuperScript, acFormatSubScript});
+
+  QMenu* table = menuBar()->addMenu("T&able");
+  table->addAction(acTableInsert);
 
   EditorPopup = new QMenu(this);
   EditorPopup->addActions({acEditCut, acEditCopy, acEditPaste, acEditDelete});
@@ -536,6 +544,7 @@ void TfrmMain::UpdateCommandActions(TfrmChild* child) {
   for (QAction* a : {acEditSelectTable, acEditSelectRow, acEditSelectColumn}) a->setEnabled(table);
   acFormatIncIndent->setEnabled(ed && format.IndentLeft < TextWidth(*ed));
   acFormatDecIndent->setEnabled(ed && format.IndentLeft > 0);
+  UpdateFormatDialogActions(ed);
   if (!ed) return;
 
   // The down states follow the caret.

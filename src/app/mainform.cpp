@@ -68,6 +68,7 @@ TfrmMain::TfrmMain(TLumaroSettings& settings, IAppDialogs& dialogs, ITextConvert
   CreateActions();
   CreateCommandActions();
   CreateSpellingActions();
+  CreateFormatDialogActions();
   SetCommandIcons();
   CreateMenus();
   CreateToolbars();
@@ -181,7 +182,7 @@ void TfrmMain::CreateMenus() {
   recentSeparator_ = fileMenu_->addSeparator();
   fileMenu_->addSeparator();
   fileMenu_->addAction(acFileExit);
-  // Edit, View, Insert, Format and Text.
+  // Edit, View, Insert, Format, Text and Table.
   CreateCommandMenus();
   QMenu* tools = menuBar()->addMenu("T&ools");
   tools->addActions({acToolsSpellCheck, acToolsThesaurus, acToolsSpellingOptions});
@@ -200,6 +201,7 @@ void TfrmMain::CreateToolbars() {
   StandardBar->setObjectName("Standard");
   FillStandardBar();
   addToolBar(Qt::TopToolBarArea, StandardBar);
+  CreateTableInsertBars();
   CreateFormatBar();
 
   OpenDocumentsBar = new QToolBar("Open documents", this);
@@ -211,6 +213,8 @@ void TfrmMain::CreateToolbars() {
   barGroup_->setExclusive(true);
 
   toolbarsMenu_->addAction(StandardBar->toggleViewAction());
+  toolbarsMenu_->addAction(TableBar->toggleViewAction());
+  toolbarsMenu_->addAction(InsertBar->toggleViewAction());
   toolbarsMenu_->addAction(FormatBar->toggleViewAction());
   toolbarsMenu_->addAction(OpenDocumentsBar->toggleViewAction());
 }
@@ -340,6 +344,7 @@ void TfrmMain::ResetToolbars() {
   FillStandardBar();
   addToolBar(Qt::TopToolBarArea, StandardBar);
   StandardBar->show();
+  CreateTableInsertBars();
   CreateFormatBar();
   addToolBar(Qt::BottomToolBarArea, OpenDocumentsBar);
   OpenDocumentsBar->show();

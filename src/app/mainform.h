@@ -35,9 +35,15 @@ class IAppDialogs;
 class ITextConverters;
 class TfrmChild;
 class TSpellingSupport;
+class TWPBulletDlg;
+class TWPCustomAttrDlg;
 class TWPFindDialog;
+class TWPParagraphPropDlg;
 class TWPReplaceDialog;
 class TWPRichText;
+class TWPSymbolDlg;
+class TWPTabDlg;
+class TWPTableDlg;
 
 // The texts the frame shows.
 inline constexpr const char* kSaveQuestion = "Do you want to save latest changes to this document?";
@@ -154,6 +160,20 @@ class TfrmMain : public QMainWindow {
       *acFormatIncIndent, *acFormatDecIndent, *acFormatLineSpacing1, *acFormatLineSpacing15,
       *acFormatLineSpacing2, *acFormatLineSpacing25, *acFormatLineSpacing3;
   QToolBar* FormatBar = nullptr;
+  // The formatting dialogs (MainFormatDialogs.cpp): Format Paragraph,
+  // Tabulators and Bullets and numbering, Insert Symbol, Table Insert table;
+  // each opens its launcher's dialog on the active editor.
+  QAction *acFormatParagraph, *acFormatTab, *acFormatBulletAndNumbering, *acInsertSymbol,
+      *acTableInsert;
+  // Toggle buttons: the side of the selected paragraphs' border on while down.
+  QAction *acFormatBorderTop, *acFormatBorderBottom, *acFormatBorderLeft, *acFormatBorderRight;
+  QToolBar* TableBar = nullptr;
+  QToolBar* InsertBar = nullptr;
+  TWPParagraphPropDlg& ParagraphDialog() { return *paragraphDlg_; }
+  TWPTabDlg& TabDialog() { return *tabDlg_; }
+  TWPTableDlg& TableDialog() { return *tableDlg_; }
+  TWPBulletDlg& BulletDialog() { return *bulletDlg_; }
+  TWPSymbolDlg& SymbolDialog() { return *symbolDlg_; }
   // The find and replace dialogs (one each, made on first use; opening one
   // closes the other). MainSearch.cpp.
   void ShowSearchDialog(bool replace);
@@ -238,6 +258,19 @@ class TfrmMain : public QMainWindow {
   TWPFindDialog* findDialog_ = nullptr;
   TWPReplaceDialog* replaceDialog_ = nullptr;
   void CreateSpellingActions();
+  void CreateFormatDialogActions();
+  // The Table and Insert toolbars (row 2, before the Format bar's row).
+  void CreateTableInsertBars();
+  // Opens `launcher`'s dialog on the active editor.
+  void RunFormatDialog(TWPCustomAttrDlg& launcher);
+  // The dialogs: enabled with a document whose editor may be edited; the border
+  // buttons: with a document, down as the caret paragraph's border.
+  void UpdateFormatDialogActions(TWPRichText* editor);
+  TWPParagraphPropDlg* paragraphDlg_ = nullptr;
+  TWPTabDlg* tabDlg_ = nullptr;
+  TWPTableDlg* tableDlg_ = nullptr;
+  TWPBulletDlg* bulletDlg_ = nullptr;
+  TWPSymbolDlg* symbolDlg_ = nullptr;
   std::unique_ptr<TSpellingSupport> spelling_;
   // The paragraph styles every document window shares: what files bring in their
   // style sheets, and the next style Enter gives a new paragraph.

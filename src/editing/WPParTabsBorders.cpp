@@ -30,7 +30,8 @@ void AddParagraphTab(TTextHeader& header, TParagraph& par, TWPTabStop stop) {
   RemoveParagraphTab(header, par, stop.Pos, kAnyTabKind);
   // The position is the one asked for, not the ruler's grid.
   header.NoTabRounding = true;
-  const int slot = header.AddTab(stop.Pos, stop.Kind > tkDecimal ? tkLeft : stop.Kind);
+  const int kind = stop.Kind > tkDecimal ? int{tkLeft} : int{stop.Kind};
+  const int slot = header.AddTab(stop.Pos, kind);
   if (slot < 0) throw EWPEngineError("There is no room for another tab stop in this document.");
   par.TabSet.Add(slot);
 }

@@ -13,10 +13,6 @@
 #include "ShellTestSupport.h"
 #include "app/RichTextEditorHost.h"
 #include "control/WPRich.h"
-#include "dialogs/WPBltDlg.h"
-#include "dialogs/WPSymDlg.h"
-#include "dialogs/WPTabdlg.h"
-#include "dialogs/WPTblDlg.h"
 #include "dialogs/WPUtil.h"
 #include "dialogs/WpParPrp.h"
 
@@ -34,13 +30,13 @@ TWPRichText& ActiveControl(TShellFixture& f) {
   return dynamic_cast<TRichTextEditorHost&>(f.Frame->ActiveChild()->Editor()).Control();
 }
 
-// Every dialog the hook saw, closed at once (not shown).
+// The title of every dialog the hook saw, closed at once (not shown).
 struct HookRecorder {
-  std::vector<QDialog*> Forms;
+  std::vector<QString> Forms;
   std::vector<TWPCustomRichText*> Editors;
   HookRecorder() {
     WPDialogHook = [this](TWPCustomAttrDlg& launcher, QDialog& form) {
-      Forms.push_back(&form);
+      Forms.push_back(form.windowTitle());
       Editors.push_back(launcher.EditBox());
       return false;
     };
@@ -51,17 +47,20 @@ struct HookRecorder {
 TEST(ShellFormatDialogs, EnabledWithAnEditableDocumentAndPlacedInMenusAndBars) {
   TShellFixture f;
   f.Frame->UpdateActions();
-  for (QAction* a : DialogActions(*f.Frame)) EXPECT_FALSE(a->isEnabled()) << a->objectName();
+  for (QAction* a : DialogActions(*f.Frame))
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   HookRecorder hook;
   for (QAction* a : DialogActions(*f.Frame)) a->trigger();
   EXPECT_TRUE(hook.Forms.empty());  // nothing opens without a document
 
   f.Frame->FileNew();
   f.Frame->UpdateActions();
-  for (QAction* a : DialogActions(*f.Frame)) EXPECT_TRUE(a->isEnabled()) << a->objectName();
+  for (QAction* a : DialogActions(*f.Frame))
+    EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   ActiveControl(f).SetReadOnly(true);
   f.Frame->UpdateActions();
-  for (QAction* a : DialogActions(*f.Frame)) EXPECT_FALSE(a->isEnabled()) << a->objectName();
+  for (QAction* a : DialogActions(*f.Frame))
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
   EXPECT_EQ(f.Frame->acFormatParagraph->text(), "&Paragraph...");
   EXPECT_EQ(f.Frame->acFormatTab->text(), "&Tabulators...");
@@ -92,12 +91,8 @@ TEST(ShellFormatDialogs, EachCommandOpensItsDialogOnTheActiveEditor) {
   TWPRichText& ed = ActiveControl(f);
   HookRecorder hook;
   for (QAction* a : DialogActions(*f.Frame)) a->trigger();
-  ASSERT_EQ(hook.Forms.size(), 5u);
-  EXPECT_NE(dynamic_cast<TWPParagraphPropForm*>(hook.Forms[0]), nullptr);
-  EXPECT_NE(dynamic_cast<TWPTabForm*>(hook.Forms[1]), nullptr);
-  EXPECT_NE(dynamic_cast<TWPBulletForm*>(hook.Forms[2]), nullptr);
-  EXPECT_NE(dynamic_cast<TWPSymbolForm*>(hook.Forms[3]), nullptr);
-  EXPECT_NE(dynamic_cast<TWPTableForm*>(hook.Forms[4]), nullptr);
+  EXPECT_EQ(hook.Forms, (std::vector<QString>{"Paragraph Format", "Tabs", "Bullets", "Symbol",
+                                              "Insert Table"}));
   for (TWPCustomRichText* e : hook.Editors) EXPECT_EQ(e, &ed);
 }
 

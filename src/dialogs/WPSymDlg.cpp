@@ -121,7 +121,15 @@ const std::vector<TWPUnicodeBlock>& WPUnicodeBlocks() {
 }
 
 char32_t WPShownCharacter(const QString& family, char32_t code) {
-  return MapSymbolChar(SymbolSetOf(family.toStdString()), code);
+  const TWPSymbolSet set = SymbolSetOf(family.toStdString());
+  const char32_t u = MapSymbolChar(set, code);
+  if (set == TWPSymbolSet::None) return u;
+  // Symbol pictures show in the dialogs' own font; one it lacks may have a
+  // look-alike it has, as in the document.
+  static const QRawFont ui = QRawFont::fromFont(QFont());
+  if (!ui.supportsCharacter(static_cast<uint>(u)))
+    if (const char32_t alike = SymbolLookAlike(u)) return alike;
+  return u;
 }
 
 std::vector<TWPUnicodeBlock> WPFontBlocks(const QString& family) {

@@ -33,7 +33,8 @@ std::vector<TWPUnicodeBlock> WPFontBlocks(const QString& family);
 // The codes of `block` the font has (a symbol font: every code of 32..255 its
 // table gives a picture).
 std::vector<char32_t> WPBlockCharacters(const QString& family, const TWPUnicodeBlock& block);
-// The character that shows code `code` of `family` on the screen.
+// The character that shows code `code` of `family` in the dialogs (a symbol
+// font's picture through its table, or a look-alike the dialogs' font has).
 char32_t WPShownCharacter(const QString& family, char32_t code);
 
 // Inserts `code` at the caret of `editor` in the font `family` as one undo step

@@ -56,7 +56,7 @@ TWPTabForm::TWPTabForm(TWPCustomRichText& editor, QWidget* parent)
   edDefault->SetValue(initialDefault_);
 
   btnInsert = new QPushButton("&Insert", this);
-  btnDelete = new QPushButton("De&lete", this);
+  btnDelete = new QPushButton("D&elete", this);
   btnDeleteAll = new QPushButton("Delete &All", this);
   WPMakeOkCancel(*this, btnOK, btnCancel);
   btnInsert->setAutoDefault(false);

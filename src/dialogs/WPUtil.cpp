@@ -255,6 +255,18 @@ void TWPValueEdit::stepBy(int steps) {
     emit DownClick();
 }
 
+QSize TWPValueEdit::sizeHint() const {
+  QSize s = QAbstractSpinBox::sizeHint();
+  s.setWidth(std::max(s.width(), fontMetrics().horizontalAdvance("-0000.00 cm") + 32));
+  return s;
+}
+
+QSize TWPValueEdit::minimumSizeHint() const {
+  QSize s = QAbstractSpinBox::minimumSizeHint();
+  s.setWidth(std::max(s.width(), fontMetrics().horizontalAdvance("-000.00 cm") + 28));
+  return s;
+}
+
 QAbstractSpinBox::StepEnabled TWPValueEdit::stepEnabled() const {
   StepEnabled e = StepUpEnabled;
   const int32_t least = format_.Unit == euMultiple ? kSingleSpacing : 0;

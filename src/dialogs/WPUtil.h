@@ -111,6 +111,9 @@ class TWPValueEdit : public QAbstractSpinBox {
   std::function<void(TWPValueEdit&, QString& text)> OnFormatValue;
 
   void stepBy(int steps) override;
+  // Wide enough for "-0000.00 cm" beside the spin buttons.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  signals:
   void UnitChange(lumaro::TWPValueEdit* sender);

@@ -125,56 +125,57 @@ class ValueEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::QtTestApp();
-    ed.SetDecimalSeparator(',');
-    ed.SetUnitType(euCm);
-    ed.show();
-    ed.setFocus();
+    ed = std::make_unique<TWPValueEdit>();
+    ed->SetDecimalSeparator(',');
+    ed->SetUnitType(euCm);
+    ed->show();
+    ed->setFocus();
   }
-  TWPValueEdit ed;
+  std::unique_ptr<TWPValueEdit> ed;  // made once the application exists
 };
 
 TEST_F(ValueEditTest, AnUntouchedTextGivesBackTheExactValue) {
-  ed.SetValue(1000);  // 1,76 cm
-  EXPECT_EQ(ed.lineEdit()->text(), "1,76 cm");
-  EXPECT_EQ(ed.Value(), 1000);
-  ed.lineEdit()->setText("1,76 cm");  // typed as shown: still the same text
-  EXPECT_EQ(ed.Value(), 1000);
-  ed.lineEdit()->setText("1,5 cm");
-  EXPECT_EQ(ed.Value(), 850);
+  ed->SetValue(1000);  // 1,76 cm
+  EXPECT_EQ(ed->lineEdit()->text(), "1,76 cm");
+  EXPECT_EQ(ed->Value(), 1000);
+  ed->lineEdit()->setText("1,76 cm");  // typed as shown: still the same text
+  EXPECT_EQ(ed->Value(), 1000);
+  ed->lineEdit()->setText("1,5 cm");
+  EXPECT_EQ(ed->Value(), 850);
 }
 
 TEST_F(ValueEditTest, KeysStepTheUnitAndTypingTakesOnlyNumbers) {
-  ed.SetUnitType(euPt);
-  ed.SetValue(240);
-  QSignalSpy up(&ed, &TWPValueEdit::UpClick);
-  QTest::keyClick(&ed, Qt::Key_Up);
-  EXPECT_EQ(ed.Value(), 260);
+  ed->SetUnitType(euPt);
+  ed->SetValue(240);
+  QSignalSpy up(ed->get(), &TWPValueEdit::UpClick);
+  QTest::keyClick(ed->get(), Qt::Key_Up);
+  EXPECT_EQ(ed->Value(), 260);
   EXPECT_EQ(up.count(), 1);
-  QTest::keyClick(&ed, Qt::Key_Down);
-  QTest::keyClick(&ed, Qt::Key_Down);
-  EXPECT_EQ(ed.Value(), 220);
-  ed.lineEdit()->clear();
-  QTest::keyClicks(&ed, "1x2,5-");
-  EXPECT_EQ(ed.lineEdit()->text(), "12,5");
-  EXPECT_EQ(ed.Value(), 250);
-  ed.SetAllowNegative(true);
-  ed.lineEdit()->clear();
-  QTest::keyClicks(&ed, "-3");
-  EXPECT_EQ(ed.Value(), -60);
+  QTest::keyClick(ed->get(), Qt::Key_Down);
+  QTest::keyClick(ed->get(), Qt::Key_Down);
+  EXPECT_EQ(ed->Value(), 220);
+  ed->lineEdit()->clear();
+  QTest::keyClicks(ed->get(), "1x2,5-");
+  EXPECT_EQ(ed->lineEdit()->text(), "12,5");
+  EXPECT_EQ(ed->Value(), 250);
+  ed->SetAllowNegative(true);
+  ed->lineEdit()->clear();
+  QTest::keyClicks(ed->get(), "-3");
+  EXPECT_EQ(ed->Value(), -60);
 }
 
 TEST_F(ValueEditTest, NegativesAreClampedAndUnitSwitchesKeepTheLength) {
-  ed.SetValue(-500);
-  EXPECT_EQ(ed.Value(), 0);
-  ed.SetValue(1440);
-  QSignalSpy changed(&ed, &TWPValueEdit::Change);
-  ed.SetUnitType(euInch);
-  EXPECT_EQ(ed.Value(), 1440);
-  EXPECT_EQ(ed.lineEdit()->text(), "1,00 in");
+  ed->SetValue(-500);
+  EXPECT_EQ(ed->Value(), 0);
+  ed->SetValue(1440);
+  QSignalSpy changed(ed->get(), &TWPValueEdit::Change);
+  ed->SetUnitType(euInch);
+  EXPECT_EQ(ed->Value(), 1440);
+  EXPECT_EQ(ed->lineEdit()->text(), "1,00 in");
   EXPECT_GE(changed.count(), 1);
   // Only letters read as 0 when the field is left.
-  ed.lineEdit()->setText("abc");
-  EXPECT_EQ(ed.Value(), 0);
+  ed->lineEdit()->setText("abc");
+  EXPECT_EQ(ed->Value(), 0);
 }
 
 }  // namespace

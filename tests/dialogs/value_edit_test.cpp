@@ -147,20 +147,20 @@ TEST_F(ValueEditTest, AnUntouchedTextGivesBackTheExactValue) {
 TEST_F(ValueEditTest, KeysStepTheUnitAndTypingTakesOnlyNumbers) {
   ed->SetUnitType(euPt);
   ed->SetValue(240);
-  QSignalSpy up(ed->get(), &TWPValueEdit::UpClick);
-  QTest::keyClick(ed->get(), Qt::Key_Up);
+  QSignalSpy up(ed.get(), &TWPValueEdit::UpClick);
+  QTest::keyClick(ed.get(), Qt::Key_Up);
   EXPECT_EQ(ed->Value(), 260);
   EXPECT_EQ(up.count(), 1);
-  QTest::keyClick(ed->get(), Qt::Key_Down);
-  QTest::keyClick(ed->get(), Qt::Key_Down);
+  QTest::keyClick(ed.get(), Qt::Key_Down);
+  QTest::keyClick(ed.get(), Qt::Key_Down);
   EXPECT_EQ(ed->Value(), 220);
   ed->lineEdit()->clear();
-  QTest::keyClicks(ed->get(), "1x2,5-");
+  QTest::keyClicks(ed.get(), "1x2,5-");
   EXPECT_EQ(ed->lineEdit()->text(), "12,5");
   EXPECT_EQ(ed->Value(), 250);
   ed->SetAllowNegative(true);
   ed->lineEdit()->clear();
-  QTest::keyClicks(ed->get(), "-3");
+  QTest::keyClicks(ed.get(), "-3");
   EXPECT_EQ(ed->Value(), -60);
 }
 
@@ -168,7 +168,7 @@ TEST_F(ValueEditTest, NegativesAreClampedAndUnitSwitchesKeepTheLength) {
   ed->SetValue(-500);
   EXPECT_EQ(ed->Value(), 0);
   ed->SetValue(1440);
-  QSignalSpy changed(ed->get(), &TWPValueEdit::Change);
+  QSignalSpy changed(ed.get(), &TWPValueEdit::Change);
   ed->SetUnitType(euInch);
   EXPECT_EQ(ed->Value(), 1440);
   EXPECT_EQ(ed->lineEdit()->text(), "1,00 in");

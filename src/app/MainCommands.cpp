@@ -16,6 +16,7 @@
 #include "app/EditorCommands.h"
 #include "app/RichTextEditorHost.h"
 #include "app/SpellingSupport.h"
+#include "app/TextCommands.h"
 #include "app/child.h"
 #include "app/mainform.h"
 #include "control/WPRich.h"
@@ -406,6 +407,7 @@ void TfrmMain::CreateCommandMenus() {
 
   QMenu* table = menuBar()->addMenu("T&able");
   table->addAction(acTableInsert);
+  CreateTextCommandMenus(insert, format, table);
 
   EditorPopup = new QMenu(this);
   EditorPopup->addActions({acEditCut, acEditCopy, acEditPaste, acEditDelete});
@@ -437,6 +439,7 @@ void TfrmMain::CreateFormatBar() {
     FormatBar->setObjectName("Format");
   }
   FormatBar->clear();
+  AddFormatBarBoxes();
   FormatBar->addActions({acFormatBold, acFormatItalic, acFormatUnderline, acFormatStrikeout,
                          acFormatSuperScript, acFormatSubScript});
   FormatBar->addSeparator();
@@ -476,6 +479,8 @@ void TfrmMain::HookEditor(TfrmChild* child) {
     EditorPopup->popup(ed->viewport()->mapToGlobal(pos));
   });
   connect(ed, &TWPCustomRtfEdit::ParagraphAttrChange, this, [this] { ScheduleActionUpdate(); });
+  connect(ed, &TWPCustomRtfEdit::CharacterAttrChange, this, [this] { ScheduleActionUpdate(); });
+  connect(ed, &TWPCustomRtfEdit::UndoChange, this, [this] { ScheduleActionUpdate(); });
 }
 
 void TfrmMain::ScheduleActionUpdate() {
@@ -501,41 +506,16 @@ void TfrmMain::UpdateCommandActions(TfrmChild* child) {
   const bool table = ed && CaretInTable(*ed);
   const TCaretFormat format = ed ? CaretFormat(*ed) : TCaretFormat{};
 
-  QAction* const documentRule[] = {acEditUndo,
-                                   acEditRedo,
-                                   acEditPaste,
-                                   acEditSelectAll,
-                                   acEditFind,
-                                   acEditReplace,
-                                   acToolsSpellCheck,
-                                   acToolsThesaurus,
-                                   acEditSelectLine,
-                                   acEditSelectSentence,
-                                   acEditSelectParagraph,
-                                   acEditSelectPage,
-                                   acViewControlChars,
-                                   acViewNormal,
-                                   acViewPageLayout,
-                                   acViewZoomNormal,
-                                   acViewZoomPageWidth,
-                                   acViewZoomFullPage,
-                                   acFormatBold,
-                                   acFormatItalic,
-                                   acFormatUnderline,
-                                   acFormatStrikeout,
-                                   acFormatSuperScript,
-                                   acFormatSubScript,
-                                   acFormatAlignLeft,
-                                   acFormatAlignCenter,
-                                   acFormatAlignRight,
-                                   acFormatAlignJustify,
-                                   acFormatBullet,
-                                   acFormatNumbering,
-                                   acFormatLineSpacing1,
-                                   acFormatLineSpacing15,
-                                   acFormatLineSpacing2,
-                                   acFormatLineSpacing25,
-                                   acFormatLineSpacing3};
+  QAction* const documentRule[] = {
+      acEditPaste,           acEditSelectAll,       acEditFind,           acEditReplace,
+      acToolsSpellCheck,     acToolsThesaurus,      acEditSelectLine,     acEditSelectSentence,
+      acEditSelectParagraph, acEditSelectPage,      acViewControlChars,   acViewNormal,
+      acViewPageLayout,      acViewZoomNormal,      acViewZoomPageWidth,  acViewZoomFullPage,
+      acFormatBold,          acFormatItalic,        acFormatUnderline,    acFormatStrikeout,
+      acFormatSuperScript,   acFormatSubScript,     acFormatAlignLeft,    acFormatAlignCenter,
+      acFormatAlignRight,    acFormatAlignJustify,  acFormatBullet,       acFormatNumbering,
+      acFormatLineSpacing1,  acFormatLineSpacing15, acFormatLineSpacing2, acFormatLineSpacing25,
+      acFormatLineSpacing3};
   for (QAction* a : documentRule) {
     a->setEnabled(doc);
     if (!doc) a->setChecked(false);
@@ -545,6 +525,14 @@ void TfrmMain::UpdateCommandActions(TfrmChild* child) {
   acFormatIncIndent->setEnabled(ed && format.IndentLeft < TextWidth(*ed));
   acFormatDecIndent->setEnabled(ed && format.IndentLeft > 0);
   UpdateFormatDialogActions(ed);
+  UpdateTextCommandActions(ed, selection, table);
+  // Undo and Redo: enabled with a step to take, the hint naming it.
+  for (auto [action, redo] : {std::pair{acEditUndo, false}, std::pair{acEditRedo, true}}) {
+    const std::string step = ed ? UndoCaption(*ed, redo) : std::string();
+    const QString name = redo ? "Redo" : "Undo";
+    action->setEnabled(ed && (redo ? ed->CanRedo() : ed->CanUndo()));
+    action->setToolTip(step.empty() ? name : name + ": " + QString::fromStdString(step));
+  }
   if (!ed) return;
 
   // The down states follow the caret.

@@ -67,6 +67,7 @@ TfrmMain::TfrmMain(TLumaroSettings& settings, IAppDialogs& dialogs, ITextConvert
   });
   CreateActions();
   CreateCommandActions();
+  CreateTextCommandActions();
   CreateSpellingActions();
   CreateFormatDialogActions();
   SetCommandIcons();
@@ -256,6 +257,28 @@ void TfrmMain::UpdateSelfUpdatingPanels() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // Alt pressed and released alone moves to the menu bar, as F10 does.
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    altAlone_ = key->key() == Qt::Key_Alt && key->modifiers() == Qt::AltModifier;
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    altAlone_ = false;
+  } else if (event->type() == QEvent::KeyRelease && altAlone_) {
+    altAlone_ = false;
+    if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt && isActiveWindow() &&
+        !QApplication::activePopupWidget())
+      OpenMenuBar();
+  }
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Before a shortcut is matched: what was typed goes into the document and the
+    // actions take their state (Undo becomes enabled by the typing just done).
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+      if (TWPRichText* ed = ActiveEditor(); ed && watched == ed) {
+        ed->FlushTyping();
+        if (updatePending_) UpdateActions();
+      }
+  }
   if (event->type() == QEvent::KeyRelease || event->type() == QEvent::ApplicationActivate) {
     const auto* key =
         event->type() == QEvent::KeyRelease ? static_cast<QKeyEvent*>(event) : nullptr;
@@ -269,6 +292,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::UpdateActions() {
   updatePending_ = false;
   UpdateCommandActions(ActiveChild());
+  TfrmChild* child = ActiveChild();
+  dialogs_.SetActiveDocument(
+      child ? QString::fromStdU32String(child->Editor().FileName().u32string()) : QString());
   const bool doc = ActiveChild() != nullptr;
   for (QAction* a : {acFileClose, acFileSave, acFileSaveAs, acFileSaveAsPDF, acFilePrint,
                      acInsertFile, acWindowsCascade, acWindowsTileHoriz, acWindowsTileVertical,
@@ -385,6 +411,11 @@ void TfrmMain::ShowAbout() {
 
 void TfrmMain::ReportError(const QString& text, const QString& caption) {
   dialogs_.Error(this, text, caption);
+}
+
+void TfrmMain::OpenMenuBar() {
+  const QList<QAction*> menus = menuBar()->actions();
+  if (!menus.isEmpty()) menuBar()->setActiveAction(menus.first());
 }
 
 }  // namespace lumaro

@@ -5,6 +5,7 @@
 // mainform_Files.cpp; the commands in Main*.cpp.
 #pragma once
 
+#include <QColor>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,7 @@
 
 class QAction;
 class QActionGroup;
+class QComboBox;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -152,6 +154,31 @@ class TfrmMain : public QMainWindow {
   // folders).
   TSpellingSupport& Spelling();
   std::vector<std::filesystem::path> DictionaryFolders;
+  // Font, colour, case and number commands, the Insert commands, the table row and
+  // column commands and Zoom (MainTextCommands.cpp).
+  QAction *acFormatFont, *acFormatFontSize, *acFormatFontColor, *acFormatHighLightColor,
+      *acFormatNumberToText, *acFormatNumberToRomanNumerals, *acFormatUppercase, *acFormatLowercase;
+  QAction *acInsertGraphic, *acInsertPageBreak, *acInsertDateAndTime;
+  // Copyright, Trademark, Registered, At, Euro, Dollar, Yen, Pound, Cent.
+  QAction* acInsertChars[9] = {};
+  // Pagenumber, Number of pages, Next page, Prior page, Date, Time.
+  QAction* acInsertTextFields[6] = {};
+  QAction *acTableAddRow, *acTableAddColumn, *acTableDeleteRow, *acTableDeleteColumn,
+      *acTableSplitCells, *acTableCombineCells;
+  QAction* acViewZoom;
+  // The font-name and font-size boxes of the Format bar; they follow the caret.
+  QComboBox* FontNameBox = nullptr;
+  QComboBox* FontSizeBox = nullptr;
+  // The split buttons of the text colour and the highlight, each with its colour menu.
+  QToolButton* FontColorButton = nullptr;
+  QToolButton* HighlightButton = nullptr;
+  // Their current colours (blue and yellow at start).
+  QColor FontColor{0, 0, 255}, HighlightColor{255, 255, 0};
+  // Makes `color` the button's current colour, repaints its bar, rebuilds its menu and
+  // applies it to the active editor.
+  void ApplyColor(bool highlight, const QColor& color);
+  // Applies the size box's text; a size outside 1..255 is refused with a message.
+  void ApplyFontSizeBox();
   QAction *acViewControlChars, *acViewNormal, *acViewPageLayout, *acViewZoomNormal,
       *acViewZoomPageWidth, *acViewZoomFullPage;
   QAction *acFormatBold, *acFormatItalic, *acFormatUnderline, *acFormatStrikeout,
@@ -271,6 +298,16 @@ class TfrmMain : public QMainWindow {
   TWPTableDlg* tableDlg_ = nullptr;
   TWPBulletDlg* bulletDlg_ = nullptr;
   TWPSymbolDlg* symbolDlg_ = nullptr;
+  void CreateTextCommandActions();
+  void CreateTextCommandMenus(QMenu* insert, QMenu* format, QMenu* table);
+  // The boxes and colour buttons at the front of the Format bar.
+  void AddFormatBarBoxes();
+  void UpdateTextCommandActions(TWPRichText* editor, bool selection, bool table);
+  void RebuildColorMenu(bool highlight);
+  // Opens the menu bar's first menu (F10, Alt alone).
+  void OpenMenuBar();
+  bool altAlone_ = false;
+  QAction* menuBarKey_ = nullptr;  // F10
   std::unique_ptr<TSpellingSupport> spelling_;
   // The paragraph styles every document window shares: what files bring in their
   // style sheets, and the next style Enter gives a new paragraph.

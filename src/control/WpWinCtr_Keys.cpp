@@ -66,9 +66,10 @@ bool TWPCustomRtfEdit::IsEditorKey(const QKeyEvent* ev) const {
         return false;
     }
   }
-  // Printable text belongs to the editor.
+  // Printable text belongs to the editor; Alt with a letter is the window's (menu
+  // access keys). AltGr is no Alt here: its characters are typed.
   const QString t = ev->text();
-  return !ctrl && !t.isEmpty() && t.at(0).unicode() >= 32 && t.at(0).unicode() != 127;
+  return !ctrl && !alt && !t.isEmpty() && t.at(0).unicode() >= 32 && t.at(0).unicode() != 127;
 }
 
 bool TWPCustomRtfEdit::event(QEvent* ev) {
@@ -278,6 +279,8 @@ bool TWPCustomRtfEdit::HandleKey(QKeyEvent* ev) {
         return false;
     }
   }
+  // Alt with a key no menu took types nothing (as the desktop's other editors).
+  if ((ev->modifiers() & Qt::AltModifier) && !(ev->modifiers() & Qt::ControlModifier)) return false;
   const std::u32string text = ev->text().toStdU32String();
   bool typed = false;
   for (char32_t c : text) {

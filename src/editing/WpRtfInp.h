@@ -165,6 +165,13 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   bool DeleteSelection();
   // Character formatting over the selection, or the writing attribute without one.
   TWPRepaint ApplyCharAttr(TAttrChange mask, const TAttr& values);
+  // Several character changes, applied in order as one undo step (a font dialog's
+  // name, size, colour and styles at once).
+  struct TCharChange {
+    TAttrChange Mask = 0;
+    TAttr Values;
+  };
+  TWPRepaint ApplyCharAttrs(const std::vector<TCharChange>& changes);
   // Toggles one style bit (bold ...) as the toolbar does.
   TWPRepaint ToggleStyle(WrtStyle bit);
   TWPRepaint ApplyParFormat(const TWPParChange& change);

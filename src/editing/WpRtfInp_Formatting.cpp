@@ -29,6 +29,10 @@ namespace lumaro {
 // formatting
 
 TWPRepaint TWPRTFTextInput::ApplyCharAttr(TAttrChange mask, const TAttr& values) {
+  return ApplyCharAttrs({{mask, values}});
+}
+
+TWPRepaint TWPRTFTextInput::ApplyCharAttrs(const std::vector<TCharChange>& changes) {
   // Colours name entries of the document's colour table: the fixed first 16 or
   // one that is defined.
   auto checkColor = [&](int index) {
@@ -36,25 +40,34 @@ TWPRepaint TWPRTFTextInput::ApplyCharAttr(TAttrChange mask, const TAttr& values)
       throw EInvalidWPColor("The colour " + std::to_string(index) +
                             " is not in the document's colour table.");
   };
-  if (mask & acColor) checkColor(values.Color);
-  if (mask & acBGColor) checkColor(values.BGColor);
+  for (const TCharChange& c : changes) {
+    if (c.Mask & acColor) checkColor(c.Values.Color);
+    if (c.Mask & acBGColor) checkColor(c.Values.BGColor);
+  }
   if (!HasSelection() && !cellSelection_) {
-    ApplyAttrChange(CurAttr, mask, values, WideColors);
+    for (const TCharChange& c : changes) ApplyAttrChange(CurAttr, c.Mask, c.Values, WideColors);
     setMode_->Refresh();
     return {};
   }
   return RunEdit(wpuaAttributes, [&]() -> TWPRepaint {
     TWPEditOperations ops(*this);
     std::vector<TParagraph*> touched;
-    if (cellSelection_) {
-      for (TParagraph* p : SelectedCells(*this)) {
-        auto t = ops.ApplyCharAttr({p, 0}, {p, p->Length()}, mask, values);
+    // The first and last paragraph of the range, for the reformatting.
+    TParagraph *first = nullptr, *last = nullptr;
+    auto apply = [&](TWPPosition a, TWPPosition b) {
+      if (!first) first = a.Par;
+      last = b.Par;
+      for (const TCharChange& c : changes) {
+        auto t = ops.ApplyCharAttr(a, b, c.Mask, c.Values);
         touched.insert(touched.end(), t.begin(), t.end());
       }
+    };
+    if (cellSelection_) {
+      for (TParagraph* p : SelectedCells(*this)) apply({p, 0}, {p, p->Length()});
     } else {
       TWPPosition a, b;
       SelectionBounds(a, b);
-      touched = ops.ApplyCharAttr(a, b, mask, values);
+      apply(a, b);
     }
     if (OnEditStep) OnEditStep("attr");
     TWPRepaint r;
@@ -65,7 +78,7 @@ TWPRepaint TWPRTFTextInput::ApplyCharAttr(TAttrChange mask, const TAttr& values)
       r.Add(0, DocumentHeight());
       return r;
     }
-    return ReformatMany(touched.front(), touched.back());
+    return ReformatMany(first, last);
   });
 }
 

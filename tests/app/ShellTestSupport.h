@@ -73,12 +73,40 @@ class TFakeDialogs : public IAppDialogs {
     return OnPrint && OnPrint(printer, pages);
   }
   bool PdfExport(TfrmPDFExport& dialog) override { return OnPdfExport && OnPdfExport(dialog); }
+  std::deque<TFontChoice> Fonts;
+  std::deque<QColor> Colors;
+  std::deque<QString> Inputs;
+  std::vector<QStringList> PickLists;  // what each pick list offered
+  std::deque<int> Picks;               // the row chosen in each
+  std::optional<TFontChoice> ChooseFont(QWidget*, const TFontChoice&) override {
+    return PopOptional(Fonts);
+  }
+  std::optional<QColor> ChooseColor(QWidget*, const QColor&) override {
+    return PopOptional(Colors);
+  }
+  std::optional<QString> InputText(QWidget*, const QString&, const QString&,
+                                   const QString&) override {
+    return PopOptional(Inputs);
+  }
+  std::optional<QString> PickItem(QWidget*, const QString&, const QStringList& items) override {
+    PickLists.push_back(items);
+    const auto row = PopOptional(Picks);
+    if (!row || *row >= items.size()) return std::nullopt;
+    return items[*row];
+  }
   int NewVersionShown = 0;
   int NewVersionOption = 2;
   bool NewVersionDontAsk = false;
   bool NewVersionOk = true;
 
  private:
+  template <class T>
+  static std::optional<T> PopOptional(std::deque<T>& q) {
+    if (q.empty()) return std::nullopt;
+    T v = q.front();
+    q.pop_front();
+    return v;
+  }
   static QString Pop(std::deque<QString>& q) {
     if (q.empty()) return {};
     QString s = q.front();

@@ -356,6 +356,8 @@ void TfrmMain::AddFormatBarBoxes() {
     };
     colorButton(FontColorButton, acFormatFontColor, "FontColorButton");
     colorButton(HighlightButton, acFormatHighLightColor, "HighlightButton");
+    // On no bar at start: a child of the frame left shown would sit over the menu bar.
+    HighlightButton->hide();
     RebuildColorMenu(false);
     RebuildColorMenu(true);
   }

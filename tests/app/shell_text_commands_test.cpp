@@ -173,6 +173,9 @@ TEST(ShellTextCommands, SizeBoxAndColourMenusApplyToTheSelection) {
   EXPECT_EQ(h.ColorOf(f.First()->Attr(0).Color), WPRGB(255, 0, 0));
   EXPECT_EQ(f.Frame->FontColor, QColor(255, 0, 0));
   EXPECT_TRUE(f.Frame->FontColorButton->menu()->actions()[9]->isChecked());
+  // The highlight button is on no bar at start, and hidden: shown as a bare child of the
+  // frame it covered the File and Edit menus.
+  EXPECT_FALSE(f.Frame->HighlightButton->isVisibleTo(f.Frame.get()));
   // Highlight through its dialog.
   f.Dialogs.Colors.push_back(QColor(255, 255, 0));
   f.Trigger(f.Frame->acFormatHighLightColor);

@@ -33,20 +33,24 @@ bool LoadEnglish(TWPSpellChecker& c) {
   return c.SetLanguage("en_US");
 }
 
+// Loads the English dictionary, or marks the benchmark skipped and answers false.
+bool LoadEnglishOrSkip(TWPSpellChecker& c, benchmark::State& state) {
+  if (LoadEnglish(c)) return true;
+  state.SkipWithError("hunspell-en-us is not installed");
+  return false;
+}
+
 void BM_LoadDictionary(benchmark::State& state) {
   for (auto _ : state) {
     TWPSpellChecker c;
-    if (!LoadEnglish(c)) state.SkipWithError("hunspell-en-us is not installed");
+    LoadEnglishOrSkip(c, state);
   }
 }
 BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MarkFirstScreens(benchmark::State& state) {
   TWPSpellChecker c;
-  if (!LoadEnglish(c)) {
-    state.SkipWithError("hunspell-en-us is not installed");
-    return;
-  }
+  if (!LoadEnglishOrSkip(c, state)) return;
   auto ed = MakeEditor();
   for (auto _ : state) {
     TWPLiveSpelling live(*ed, [&](std::u32string_view w) { return c.Check(w); });
@@ -62,10 +66,7 @@ BENCHMARK(BM_MarkFirstScreens)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_IdleCheckWholeDocument(benchmark::State& state) {
   TWPSpellChecker c;
-  if (!LoadEnglish(c)) {
-    state.SkipWithError("hunspell-en-us is not installed");
-    return;
-  }
+  if (!LoadEnglishOrSkip(c, state)) return;
   auto ed = MakeEditor();
   for (auto _ : state) {
     TWPLiveSpelling live(*ed, [&](std::u32string_view w) { return c.Check(w); });
@@ -92,10 +93,7 @@ BENCHMARK(BM_IdleCheckWholeDocument)->Unit(benchmark::kMillisecond)->Iterations(
 // on (Arg 1) and off (Arg 0): the difference is the spelling work per word.
 void BM_TypeWord(benchmark::State& state) {
   TWPSpellChecker c;
-  if (!LoadEnglish(c)) {
-    state.SkipWithError("hunspell-en-us is not installed");
-    return;
-  }
+  if (!LoadEnglishOrSkip(c, state)) return;
   auto ed = MakeEditor();
   TWPLiveSpelling live(*ed, [&](std::u32string_view w) { return c.Check(w); });
   if (state.range(0)) {

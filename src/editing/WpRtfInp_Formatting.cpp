@@ -294,31 +294,11 @@ bool TWPRTFTextInput::TableCommand(int command) {
   if (!IsCell(Cursor.Par)) return false;
   bool ok = false;
   RunEdit(wpuaTable, [&]() -> TWPRepaint {
-    switch (command) {
-      case 1:
-        ok = AddRow(*this);
-        break;
-      case 2:
-        ok = DeleteRow(*this);
-        break;
-      case 3:
-        ok = AddColumn(*this);
-        break;
-      case 4:
-        ok = DeleteColumn(*this);
-        break;
-      case 5:
-        ok = SplitCells(*this);
-        break;
-      case 6:
-        ok = CombineCells(*this);
-        break;
-      case 7:
-        ok = DeleteCells(*this);
-        break;
-      default:
-        break;
-    }
+    // Commands 1..7 in the order of their numbers.
+    static bool (*const kCommands[])(TWPRTFText&) = {
+        AddRow, DeleteRow, AddColumn, DeleteColumn, SplitCells, CombineCells, DeleteCells};
+    if (command >= 1 && command <= static_cast<int>(std::size(kCommands)))
+      ok = kCommands[command - 1](*this);
     TWPRepaint r;
     if (!ok) return r;
     cellSelection_ = false;

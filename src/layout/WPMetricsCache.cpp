@@ -32,13 +32,13 @@ std::string TWPMetricsCache::FamilyOf(uint8_t fontIndex) const {
 }
 
 TWPFontSpec TWPMetricsCache::SpecOf(const TAttr& attr) const {
-  TWPFontSpec spec;
-  spec.Family = FamilyOf(attr.Font);
-  spec.SizeTwips = (attr.Size ? attr.Size : 10) * 20;
-  spec.Bold = attr.Has(afsBold);
-  spec.Italic = attr.Has(afsItalic);
-  spec.PitchFamily = header_.Font(attr.Font).Family;
-  return spec;
+  TWPFontSpec font;
+  font.Family = FamilyOf(attr.Font);
+  font.SizeTwips = (attr.Size ? attr.Size : 10) * 20;
+  font.Bold = attr.Has(afsBold);
+  font.Italic = attr.Has(afsItalic);
+  font.PitchFamily = header_.Font(attr.Font).Family;
+  return font;
 }
 
 TWPMetricsKey TWPMetricsCache::KeyOf(const TAttr& attr) const {
@@ -96,29 +96,29 @@ int32_t TWPMetricsCache::FindOrFill(const TAttr& attr) {
 
 void TWPMetricsCache::Fill(TWPMetricsSlot& slot, const TAttr& attr) {
   ++fills_;
-  TWPFontSpec spec = SpecOf(attr);
+  TWPFontSpec font = SpecOf(attr);
   // Raised and lowered text is set at two thirds of its size.
   if (attr.Has(afsSuper | afsSub | afsIsFootnote))
-    spec.SizeTwips = std::max(20, spec.SizeTwips * 2 / 3);
-  slot.Spec = spec;
+    font.SizeTwips = std::max(20, font.SizeTwips * 2 / 3);
+  slot.Spec = font;
   slot.Charset = header_.Font(attr.Font).Charset;
-  slot.Metrics = measurer_.Metrics(spec);
+  slot.Metrics = measurer_.Metrics(font);
   const int32_t lead = std::max(0, slot.Metrics.ExternalLeading);
   slot.Height = std::max(1, slot.Metrics.Ascent + slot.Metrics.Descent + lead);
   slot.Base = std::max(0, slot.Metrics.Ascent + lead);
   if (absoluteHeight_) {
     // 1.2 x the point size: points x 24 twips, in layout units.
-    const int64_t h = int64_t{spec.SizeTwips} * 6 / 5 * measurer_.UnitsPerInchY() / 1440;
+    const int64_t h = int64_t{font.SizeTwips} * 6 / 5 * measurer_.UnitsPerInchY() / 1440;
     const int32_t descent = slot.Height - slot.Base;
     slot.Height = std::max<int32_t>(1, static_cast<int32_t>(h));
     slot.Base = std::max(0, slot.Height - descent);
   }
   std::u32string codes(256, U'\0');
   for (char32_t c = 0; c < 256; ++c) codes[c] = c;
-  measurer_.Widths(spec, codes, slot.Widths);
+  measurer_.Widths(font, codes, slot.Widths);
   for (int32_t& w : slot.Widths) w = std::max(w, 1);
   // An italic apostrophe leans into its neighbour: give it a quarter more room.
-  if (spec.Italic) slot.Widths['\''] = slot.Widths['\''] * 5 / 4;
+  if (font.Italic) slot.Widths['\''] = slot.Widths['\''] * 5 / 4;
   if (OnMeasureChar) {
     bool ignore = true;
     double widthMul = 1.0, heightMul = 1.0;
